@@ -1,0 +1,126 @@
+// Exceptions, try frames, error contexts and error reporting.
+//
+// Errors are C++ exceptions of one type, zException, carrying the code. Every
+// handler is written with zTry, which keeps the bookkeeping (try frame,
+// cleanup frame, last caught code, nesting count) in one place:
+//
+//   zTry([&] { ...guarded body... },
+//        [&](int16_t code) { ...handle; frames are already popped... });
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/object.h"
+
+class zStr;
+
+constexpr int16_t kErrGeneral = 2;    // error or assertion failure
+constexpr int16_t kErrExit = 3;       // end the program normally
+constexpr int16_t kErrExitNow = 4;    // end the program at once
+constexpr int16_t kErrLowMemory = 5;  // raised by the heap manager
+
+struct zException {
+    int16_t code;
+};
+
+class zErrorContext;
+
+// Saves and restores the handler state around one handler.
+class zTryFrame {
+public:
+    zTryFrame();
+    ~zTryFrame();
+    zTryFrame(const zTryFrame&) = delete;
+    zTryFrame& operator=(const zTryFrame&) = delete;
+    void Pop();
+
+private:
+    zErrorContext* mContextHead;  // the chain head when the handler was entered
+    int16_t mSavedLastCaught;
+    unsigned char mPopped;
+};
+
+// Global handler state.
+int16_t HandlerCount();
+int16_t LastCaughtCode();
+void SetLastCaughtCode(int16_t code);
+bool ErrorInProgress();
+
+// Runs body inside a handler. When an error arrives, the try frame and the
+// cleanup frame are popped first (so an error raised while handling goes to
+// the enclosing handler), then onError(code) runs. Returns the caught code,
+// 0 when the body ended normally.
+template <class Body, class OnError>
+int16_t zTry(Body&& body, OnError&& onError) {
+    zTryFrame tryFrame;
+    zCleanupFrame cleanupFrame;
+    SetLastCaughtCode(0);
+    int16_t caught = 0;
+    try {
+        std::forward<Body>(body)();
+    } catch (const zException& e) {
+        caught = e.code;
+    }
+    if (caught != 0) {
+        SetLastCaughtCode(caught);
+        tryFrame.Pop();
+        cleanupFrame.Pop();
+        std::forward<OnError>(onError)(caught);
+    }
+    return caught;
+}
+
+// A handler that only swallows the error.
+template <class Body>
+int16_t zTry(Body&& body) {
+    return zTry(std::forward<Body>(body), [](int16_t) {});
+}
+
+[[noreturn]] void ThrowCode(int16_t code, const char* file, int16_t line);
+[[noreturn]] void ReportError(int16_t code, const char* file, int16_t line, const char* message);
+[[noreturn]] void ReportErrorId(int16_t code, const char* file, int16_t line, int16_t stringId);
+[[noreturn]] void ReportErrorF(int16_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void ReportErrorFId(int16_t code, int16_t formatId, ...);
+[[noreturn]] void InternalInconsistency(int16_t code, const char* file, int16_t line);
+[[noreturn]] void AssertFailure(const char* file, int16_t line);
+[[noreturn]] void AssertFailureExpr(const char* expression, const char* file, int16_t line);
+void SetExceptionMessage(const char* text);
+[[noreturn]] void ExitProgram(int16_t status, bool immediate);
+bool SetExceptionLogging(bool on);
+
+// A titled scope collecting the messages of the errors raised inside it.
+class zErrorContext {
+public:
+    explicit zErrorContext(int16_t titleId);
+    explicit zErrorContext(const zStr& title);
+    ~zErrorContext();
+    zErrorContext(const zErrorContext&) = delete;
+    zErrorContext& operator=(const zErrorContext&) = delete;
+
+    void SetTitle(const zStr& title);
+    void AddMessage(const zStr& message);
+    int16_t MessageCount() const;
+    zStr FirstMessage() const;
+    zStr LastMessage() const;
+    zStr Title() const;
+    zErrorContext* Enclosing() const;
+
+    static zErrorContext* Head();
+
+private:
+    // (members are the implementation's: title, enclosing context, count,
+    // first and last message)
+};
+
+void ShowErrorContext();
+void ShowContextBox(zErrorContext* context);
+
+class zExceptionLogGuard : public zObject {
+public:
+    explicit zExceptionLogGuard(bool on);
+    ~zExceptionLogGuard() override;
+
+private:
+    unsigned char mSaved;
+};
