@@ -1,7 +1,8 @@
 // arbolet_rc: compiles the resource script into C++ tables.
 //
-//   arbolet_rc INPUT.rc OUTPUT.cpp
+//   arbolet_rc OUTPUT.cpp INPUT.rc...
 //
+// Several scripts may be given; they share one set of tables.
 // The script is UTF-8; every quoted text is stored as Windows-1252 bytes.
 // Supported statements: STRINGTABLE blocks of `id, "text"` lines (ids may be
 // numbers or names defined with #define), #define NAME NUMBER, and comments.
@@ -195,12 +196,16 @@ std::string Literal(const std::string& bytes) {
 }
 
 struct Compiler {
-    Lexer lex;
+    Lexer lex{"", ""};
     Token tok;
     std::map<std::string, long> defines;
     std::map<long, std::string> strings;
 
-    explicit Compiler(Lexer l) : lex(std::move(l)) { tok = lex.Next(); }
+    void Compile(Lexer l) {
+        lex = std::move(l);
+        tok = lex.Next();
+        Run();
+    }
 
     void Advance() { tok = lex.Next(); }
     [[noreturn]] void Error(const std::string& what) { Fail(lex.File(), tok.line, what); }
@@ -273,30 +278,32 @@ struct Compiler {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: arbolet_rc INPUT.rc OUTPUT.cpp\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: arbolet_rc OUTPUT.cpp INPUT.rc...\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "arbolet_rc: cannot read %s\n", argv[1]);
-        return 1;
+    Compiler c;
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "arbolet_rc: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        c.Compile(Lexer(argv[i], text.str()));
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    Compiler c(Lexer(argv[1], text.str()));
-    c.Run();
-    std::string tmp = std::string(argv[2]) + ".tmp";
+    std::string tmp = std::string(argv[1]) + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary);
         out << c.Output();
         if (!out) {
-            std::fprintf(stderr, "arbolet_rc: cannot write %s\n", argv[2]);
+            std::fprintf(stderr, "arbolet_rc: cannot write %s\n", argv[1]);
             return 1;
         }
     }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "arbolet_rc: cannot write %s\n", argv[2]);
+    if (std::rename(tmp.c_str(), argv[1]) != 0) {
+        std::fprintf(stderr, "arbolet_rc: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;
