@@ -7,24 +7,32 @@
 
 #include "core/object.h"
 
+class zDiagStream;
+
 class zDiagStreamBuf : public std::streambuf {
 public:
     zDiagStreamBuf();
     ~zDiagStreamBuf() override;
     void SetLineStart(bool on) { mLineStart = on; }
+    bool LineStart() const { return mLineStart; }
+    void Attach(zDiagStream* stream) { mStream = stream; }
 
 protected:
     int_type overflow(int_type c) override;
     int sync() override;
 
 private:
+    void Drain();
     void Emit(const char* text, int n);
     char mBuffer[256];
     bool mLineStart;
+    zDiagStream* mStream;
 };
 
 class zDiagStream : public std::ostream {
 public:
+    static constexpr int16_t kMaxLevel = 40;
+
     explicit zDiagStream(zDiagStreamBuf* buf);
     zDiagStreamBuf* Buf() const { return mBuf; }
     bool ToLog() const { return mToLog; }
@@ -49,7 +57,9 @@ bool DiagStreamExists();
 std::ostream& Diag();
 
 void DiagPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void DiagPrintfId(int16_t formatId, ...);
+// The id is an int only because a variadic function's last named parameter
+// must not be a type that promotes.
+void DiagPrintfId(int formatId, ...);
 void DiagFlush(std::ostream& stream);
 void DiagIndentIn(std::ostream& stream);
 void DiagIndentOut(std::ostream& stream);
@@ -78,6 +88,8 @@ class zDiagChannel {
 public:
     zDiagChannel();
     virtual ~zDiagChannel();
+    zDiagChannel(const zDiagChannel&) = delete;
+    zDiagChannel& operator=(const zDiagChannel&) = delete;
     virtual const char* Name() const;
     virtual int16_t LevelCount() const;
 
@@ -87,10 +99,15 @@ public:
     zDiagChannel* Next() const { return mNext; }
     static zDiagChannel* Head();
 
+protected:
+    struct Unlisted {};
+    explicit zDiagChannel(Unlisted);  // a channel kept out of the list
+
 private:
     unsigned char mEnabled;
-    int16_t mWord;
+    [[maybe_unused]] int16_t mWord;
     zDiagChannel* mNext;
+    bool mListed;
 };
 
 // A channel with a fixed name (the usual kind).
@@ -99,9 +116,15 @@ public:
     explicit zNamedDiagChannel(const char* name) : mName(name) {}
     const char* Name() const override { return mName; }
 
+protected:
+    zNamedDiagChannel(const char* name, Unlisted u) : zDiagChannel(u), mName(name) {}
+
 private:
     const char* mName;
 };
 
 zDiagChannel* FindDiagChannel(const char* name);
+// The channel index steps from the head; out of range, a dummy channel
+// named "" that is in no list.
 zDiagChannel* DiagChannelAt(int16_t index);
+int16_t DiagChannelCount();

@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/object.h"
-
-class zStr;
+#include "core/str.h"
 
 constexpr int16_t kErrGeneral = 2;    // error or assertion failure
 constexpr int16_t kErrExit = 3;       // end the program normally
@@ -26,7 +26,9 @@ struct zException {
 
 class zErrorContext;
 
-// Saves and restores the handler state around one handler.
+// Saves and restores the handler state around one handler: the nesting
+// count, the last caught code of the enclosing handler and the head of the
+// error-context chain as it was when the handler was entered.
 class zTryFrame {
 public:
     zTryFrame();
@@ -34,6 +36,7 @@ public:
     zTryFrame(const zTryFrame&) = delete;
     zTryFrame& operator=(const zTryFrame&) = delete;
     void Pop();
+    bool Popped() const { return mPopped != 0; }
 
 private:
     zErrorContext* mContextHead;  // the chain head when the handler was entered
@@ -63,9 +66,9 @@ int16_t zTry(Body&& body, OnError&& onError) {
         caught = e.code;
     }
     if (caught != 0) {
-        SetLastCaughtCode(caught);
         tryFrame.Pop();
         cleanupFrame.Pop();
+        SetLastCaughtCode(caught);
         std::forward<OnError>(onError)(caught);
     }
     return caught;
@@ -81,40 +84,57 @@ int16_t zTry(Body&& body) {
 [[noreturn]] void ReportError(int16_t code, const char* file, int16_t line, const char* message);
 [[noreturn]] void ReportErrorId(int16_t code, const char* file, int16_t line, int16_t stringId);
 [[noreturn]] void ReportErrorF(int16_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
-[[noreturn]] void ReportErrorFId(int16_t code, int16_t formatId, ...);
+// formatId is an int: a variadic function's last named parameter must not promote.
+[[noreturn]] void ReportErrorFId(int16_t code, int formatId, ...);
 [[noreturn]] void InternalInconsistency(int16_t code, const char* file, int16_t line);
 [[noreturn]] void AssertFailure(const char* file, int16_t line);
 [[noreturn]] void AssertFailureExpr(const char* expression, const char* file, int16_t line);
 void SetExceptionMessage(const char* text);
 [[noreturn]] void ExitProgram(int16_t status, bool immediate);
 bool SetExceptionLogging(bool on);
+int16_t ExitProgramCalls();
 
 // A titled scope collecting the messages of the errors raised inside it.
 class zErrorContext {
 public:
     explicit zErrorContext(int16_t titleId);
-    explicit zErrorContext(const zStr& title);
+    explicit zErrorContext(const zStr& title) : zErrorContext(title.CStr()) {}
+    explicit zErrorContext(const char* title);
     ~zErrorContext();
     zErrorContext(const zErrorContext&) = delete;
     zErrorContext& operator=(const zErrorContext&) = delete;
 
-    void SetTitle(const zStr& title);
-    void AddMessage(const zStr& message);
+    void SetTitle(const zStr& title) { SetTitle(title.CStr()); }
+    void SetTitle(const char* title);
+    void AddMessage(const zStr& message) { AddMessage(message.CStr()); }
+    void AddMessage(const char* message);
     int16_t MessageCount() const;
-    zStr FirstMessage() const;
-    zStr LastMessage() const;
-    zStr Title() const;
+    zStr FirstMessage() const { return zStr(mFirst.c_str()); }
+    zStr LastMessage() const { return zStr(mLast.c_str()); }
+    zStr Title() const { return zStr(mTitle.c_str()); }
+    const char* TitleText() const;
+    const char* FirstMessageText() const;
+    const char* LastMessageText() const;
     zErrorContext* Enclosing() const;
 
     static zErrorContext* Head();
 
 private:
-    // (members are the implementation's: title, enclosing context, count,
-    // first and last message)
+    std::string mTitle;
+    zErrorContext* mEnclosing;
+    int16_t mCount;
+    std::string mFirst;
+    std::string mLast;
 };
 
 void ShowErrorContext();
 void ShowContextBox(zErrorContext* context);
+
+// The message box of the error context and of the severe-error report. The
+// gui layer registers its Alert; until then a plain OK message box is shown.
+using zAlertHandler = bool (*)(const char* message, int16_t seconds);
+zAlertHandler SetAlertHandler(zAlertHandler handler);
+bool CallAlert(const char* message, int16_t seconds);
 
 class zExceptionLogGuard : public zObject {
 public:

@@ -33,6 +33,25 @@ void HMStatistics(int16_t flags);
 // The owner of the "Memory Shortage" box while a progress window is shown.
 void HMSetBoxOwner(HWND owner);
 
+// Internal operations, also used by the handle cache and the tests.
+void HMInit();
+void HMShutdown();
+// A string-table text from a ring of 4 buffers of 256 bytes.
+const char* HMMessage(int16_t id);
+// The caller of the call in progress ("" when none).
+const char* HMCallerFile();
+int32_t HMCallerLine();
+bool HMInShutdown();
+int32_t HMLiveCount();
+// Tests and benchmarks: the switches the next HMInit takes (-1: from "parm.txt").
+void HMForceSwitchesForTest(int8_t cacheHdls, int8_t blockHdr);
+void HMDumpBlock(HMHdl hdl, uint32_t lowValue, bool withGuards);
+
+// Block layout with "BlockHdr" on.
+constexpr int32_t kHMHeaderSize = 70;
+constexpr int32_t kHMGuardSize = 16;
+constexpr int32_t kHMOverhead = kHMHeaderSize + kHMGuardSize;
+
 // Started by the first, stopped by the last (one in every module).
 class zHMInit {
 public:

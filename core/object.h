@@ -1,4 +1,8 @@
 // Base object and cleanup frames.
+//
+// Stack objects are destroyed by the language when an error unwinds (see
+// core/except.h); a cleanup frame only keeps the record of which framework
+// objects were built inside its handler.
 #pragma once
 
 class zCleanupFrame;
@@ -15,6 +19,7 @@ public:
     zCleanupFrame* Frame() const { return mFrame; }
 
 private:
+    friend class zCleanupFrame;
     zCleanupFrame* mFrame;
 };
 
@@ -29,12 +34,13 @@ public:
 
     void Pop();
     void DestroyAll();
-    void Add(zObject* object);
+    bool Add(zObject* object);  // false when all slots are taken
     void Remove(zObject* object);
 
     bool Active() const { return mActive != 0; }
     int Count() const;
     zCleanupFrame* Previous() const { return mPrevious; }
+    zObject* Slot(int i) const { return (i >= 0 && i < kSlots) ? mSlots[i] : nullptr; }
 
     static zCleanupFrame* Current();
 

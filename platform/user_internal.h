@@ -1,20 +1,125 @@
-// State of the USER layer shared with platform/testing.
+// State of the USER layer shared with the display, GDI and platform/testing.
 #pragma once
 
 #include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/gdi_internal.h"
 #include "platform/testing.h"
+#include "platform/user.h"
 
 namespace user_detail {
+
+using gdi_detail::Box;
+using gdi_detail::Region;
+
+struct Class {
+    std::string name;
+    WNDCLASS wc;
+    std::string menuName;
+    uintptr_t menuId = 0;
+};
+
+struct ScrollBar {
+    int16_t min = 0;
+    int16_t max = 100;
+    int16_t pos = 0;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::shared_ptr<Class> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;
+    Window* parent = nullptr;  // null only for the desktop
+    HWND owner = nullptr;
+    std::vector<Window*> children;  // front (top of the z-order) first
+    Box rect;                       // window rectangle in the parent's client coordinates
+    Box normal;                     // the restored rectangle while minimised or maximised
+    bool minimized = false;
+    bool maximized = false;
+    bool wasMaximized = false;  // restore a minimised window to maximised
+    HMENU menu = nullptr;       // menu of a top-level window; a child's id
+    HINSTANCE instance = nullptr;
+    std::vector<uint8_t> extra;
+    std::map<std::string, HANDLE> props;
+    // Painting: one bounding box of the invalid client area.
+    Box update;
+    bool erase = false;
+    bool ncDirty = false;
+    bool redraw = true;
+    ScrollBar vscroll, hscroll;
+    // Last reported geometry (WM_MOVE, WM_SIZE).
+    bool reported = false;
+    int32_t lastX = 0, lastY = 0, lastW = 0, lastH = 0;
+    WPARAM lastSizeType = 0;
+    // Life.
+    int dispatch = 0;
+    bool destroying = false;
+    bool destroyed = false;
+};
+
+// Non-client layout of a window, in window-relative coordinates.
+struct Layout {
+    int32_t frame = 0;
+    bool thick = false;
+    bool dlgFrame = false;
+    Box caption;  // empty without a caption
+    Box menuBar;  // empty without a menu
+    Box vscroll, hscroll, sizeBox;
+    Box client;
+};
+
+struct Caret {
+    HWND owner = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t x = 0, y = 0;
+    int hideCount = 1;
+    UINT blink = 530;
+};
 
 struct State {
     ptest::MessageBoxHandler boxHandler;
     std::vector<ptest::MessageBoxRecord> boxes;
-    std::array<bool, 256> keys{};
+    std::array<bool, 256> keys{};      // as GetAsyncKeyState sees them (input as it arrives)
+    std::array<bool, 256> syncKeys{};  // as GetKeyState sees them (input as it is read)
     int beeps = 0;
+    std::vector<std::function<bool(HWND)>> modalIdle;
+    std::vector<ptest::HelpCall> helpCalls;
+    std::vector<ptest::ProgramStart> programStarts;
 };
 
 State& GetState();
+
+Window* Find(HWND hwnd);
+Window* Desktop();
+// Every live window, parents before children.
+std::vector<Window*> AllWindows();
+Box WindowScreenBox(const Window* w);
+Box ClientScreenBox(const Window* w);
+Layout NcLayout(const Window* w);
+bool IsShown(const Window* w);  // visible with all its ancestors
+const Caret& GetCaret();
+
+// Input from the display and from platform/testing (screen coordinates).
+void InputMouseMove(int32_t x, int32_t y);
+void InputMouseButton(int button, bool down, int32_t x, int32_t y);  // 0 left, 1 right, 2 middle
+void InputKey(int vk, bool down);
+void InputChar(uint8_t c);
+void InputDroppedFile(const char* hostPath);
+// As if the main window's close box were used (display close, SIGTERM, SIGINT).
+void RequestClose();
+int UnicodeToCp1252(uint32_t cp);
+
+// Modal loops call this when their queue is empty; true when a handler ran.
+bool ModalIdle(HWND modal);
 
 }  // namespace user_detail

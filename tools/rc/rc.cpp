@@ -5,13 +5,18 @@
 // Several scripts may be given; they share one set of tables.
 // The script is UTF-8; every quoted text is stored as Windows-1252 bytes.
 // Supported statements: STRINGTABLE blocks of `id, "text"` lines (ids may be
-// numbers or names defined with #define), #define NAME NUMBER, and comments.
+// numbers or names defined with #define), #define NAME NUMBER, comments, and
+//   name DIALOG x, y, cx, cy  [STYLE, EXSTYLE, CAPTION, FONT, MENU, CLASS]  BEGIN controls END
+//   name MENU BEGIN POPUP/MENUITEM/SEPARATOR END
+//   name BITMAP "file.bmp"    name ICON "file.ico"
+// Files are found relative to the folder of the script that names them.
 
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -84,6 +89,17 @@ public:
 
     int Line() const { return mLine; }
     const std::string& File() const { return mFile; }
+    // The raw text from the current position to the end of the line (unquoted file names).
+    std::string RestOfLine() {
+        size_t end = mText.find('\n', mPos);
+        if (end == std::string::npos) end = mText.size();
+        size_t start = mPos;
+        while (start < end && (mText[start] == ' ' || mText[start] == '\t')) ++start;
+        std::string r = mText.substr(start, end - start);
+        mPos = end;
+        while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
+        return r;
+    }
 
 private:
     void SkipSpace() {
@@ -195,11 +211,88 @@ std::string Literal(const std::string& bytes) {
     return out + "\"";
 }
 
+struct DialogItem {
+    std::string className, text;
+    long id = 0;
+    uint32_t style = 0, exStyle = 0;
+    long x = 0, y = 0, cx = 0, cy = 0;
+};
+struct Dialog {
+    std::string name;
+    long id = 0;
+    uint32_t style = 0, exStyle = 0;
+    long x = 0, y = 0, cx = 0, cy = 0;
+    std::string caption, menu, className, face;
+    long pointSize = 0;
+    std::vector<DialogItem> items;
+};
+struct MenuItem {
+    uint16_t flags = 0;
+    long id = 0;
+    std::string text;
+};
+struct Menu {
+    std::string name;
+    long id = 0;
+    std::vector<MenuItem> items;
+};
+struct FileRes {
+    std::string name;
+    long id = 0;
+    std::string bytes;
+};
+
+// The style names a script may use.
+const std::map<std::string, uint32_t>& StyleNames() {
+    static const std::map<std::string, uint32_t> names = {
+        {"WS_OVERLAPPED", 0x00000000}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000},
+        {"WS_MINIMIZE", 0x20000000}, {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
+        {"WS_CLIPSIBLINGS", 0x04000000}, {"WS_CLIPCHILDREN", 0x02000000}, {"WS_MAXIMIZE", 0x01000000},
+        {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000}, {"WS_DLGFRAME", 0x00400000},
+        {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000}, {"WS_SYSMENU", 0x00080000},
+        {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000}, {"WS_TABSTOP", 0x00010000},
+        {"WS_MINIMIZEBOX", 0x00020000}, {"WS_MAXIMIZEBOX", 0x00010000},
+        {"WS_OVERLAPPEDWINDOW", 0x00CF0000}, {"WS_POPUPWINDOW", 0x80880000}, {"WS_CHILDWINDOW", 0x40000000},
+        {"WS_EX_DLGMODALFRAME", 0x1}, {"WS_EX_NOPARENTNOTIFY", 0x4}, {"WS_EX_TOPMOST", 0x8},
+        {"WS_EX_ACCEPTFILES", 0x10}, {"WS_EX_TRANSPARENT", 0x20},
+        {"DS_ABSALIGN", 0x01}, {"DS_SYSMODAL", 0x02}, {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40},
+        {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100},
+        {"BS_PUSHBUTTON", 0}, {"BS_DEFPUSHBUTTON", 1}, {"BS_CHECKBOX", 2}, {"BS_AUTOCHECKBOX", 3},
+        {"BS_RADIOBUTTON", 4}, {"BS_3STATE", 5}, {"BS_AUTO3STATE", 6}, {"BS_GROUPBOX", 7}, {"BS_USERBUTTON", 8},
+        {"BS_AUTORADIOBUTTON", 9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20},
+        {"ES_LEFT", 0}, {"ES_CENTER", 1}, {"ES_RIGHT", 2}, {"ES_MULTILINE", 4}, {"ES_UPPERCASE", 8},
+        {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80},
+        {"ES_NOHIDESEL", 0x100}, {"ES_OEMCONVERT", 0x400}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000},
+        {"SS_LEFT", 0}, {"SS_CENTER", 1}, {"SS_RIGHT", 2}, {"SS_ICON", 3}, {"SS_BLACKRECT", 4}, {"SS_GRAYRECT", 5},
+        {"SS_WHITERECT", 6}, {"SS_BLACKFRAME", 7}, {"SS_GRAYFRAME", 8}, {"SS_WHITEFRAME", 9}, {"SS_SIMPLE", 0xB},
+        {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_NOPREFIX", 0x80},
+        {"LBS_NOTIFY", 1}, {"LBS_SORT", 2}, {"LBS_NOREDRAW", 4}, {"LBS_MULTIPLESEL", 8},
+        {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_OWNERDRAWVARIABLE", 0x20}, {"LBS_HASSTRINGS", 0x40},
+        {"LBS_USETABSTOPS", 0x80}, {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_MULTICOLUMN", 0x200},
+        {"LBS_WANTKEYBOARDINPUT", 0x400}, {"LBS_EXTENDEDSEL", 0x800}, {"LBS_DISABLENOSCROLL", 0x1000},
+        {"LBS_STANDARD", 0x00A00003},
+        {"CBS_SIMPLE", 1}, {"CBS_DROPDOWN", 2}, {"CBS_DROPDOWNLIST", 3}, {"CBS_OWNERDRAWFIXED", 0x10},
+        {"CBS_OWNERDRAWVARIABLE", 0x20}, {"CBS_AUTOHSCROLL", 0x40}, {"CBS_OEMCONVERT", 0x80}, {"CBS_SORT", 0x100},
+        {"CBS_HASSTRINGS", 0x200}, {"CBS_NOINTEGRALHEIGHT", 0x400}, {"CBS_DISABLENOSCROLL", 0x800},
+        {"SBS_HORZ", 0}, {"SBS_VERT", 1}};
+    return names;
+}
+
+constexpr uint32_t kChildVisible = 0x50000000;  // WS_CHILD | WS_VISIBLE
+
+std::string Dir(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
 struct Compiler {
     Lexer lex{"", ""};
     Token tok;
     std::map<std::string, long> defines;
     std::map<long, std::string> strings;
+    std::vector<Dialog> dialogs;
+    std::vector<Menu> menus;
+    std::vector<FileRes> bitmaps, icons;
 
     void Compile(Lexer l) {
         lex = std::move(l);
@@ -212,14 +305,65 @@ struct Compiler {
 
     bool IsWord(const char* w) const { return tok.kind == Token::kWord && Upper(tok.text) == w; }
     bool IsPunct(char c) const { return tok.kind == Token::kPunct && tok.text[0] == c; }
+    void Comma() {
+        if (IsPunct(',')) Advance();
+    }
 
     long Number() {
         long v = 0;
+        bool neg = false;
+        if (IsPunct('-')) {
+            neg = true;
+            Advance();
+        }
         if (tok.kind == Token::kNumber) v = tok.number;
         else if (tok.kind == Token::kWord && defines.count(tok.text)) v = defines[tok.text];
         else Error("number expected, found '" + tok.text + "'");
         Advance();
-        return v;
+        // Simple sums of numbers and names (x + 10).
+        while (IsPunct('+') || IsPunct('-')) {
+            bool minus = IsPunct('-');
+            Advance();
+            long w = Number();
+            v = minus ? v - w : v + w;
+        }
+        return neg ? -v : v;
+    }
+
+    // Style: terms joined by "|"; "NOT term" clears bits of the base.
+    uint32_t Style(uint32_t base) {
+        uint32_t set = 0, clear = 0;
+        for (;;) {
+            bool notTerm = false;
+            if (IsWord("NOT")) {
+                notTerm = true;
+                Advance();
+            }
+            uint32_t v;
+            if (tok.kind == Token::kWord && StyleNames().count(Upper(tok.text)) && !defines.count(tok.text)) {
+                v = StyleNames().at(Upper(tok.text));
+                Advance();
+            } else if (IsPunct('(')) {
+                Advance();
+                v = Style(0);
+                if (!IsPunct(')')) Error("')' expected");
+                Advance();
+            } else {
+                v = uint32_t(Number());
+            }
+            if (notTerm) clear |= v;
+            else set |= v;
+            if (!IsPunct('|')) break;
+            Advance();
+        }
+        return (base & ~clear) | set;
+    }
+
+    std::string Text() {
+        if (tok.kind != Token::kString) Error("text expected");
+        std::string t = tok.text;
+        Advance();
+        return t;
     }
 
     void Begin() {
@@ -230,6 +374,7 @@ struct Compiler {
 
     void StringTable() {
         Advance();
+        SkipMemoryOptions();
         Begin();
         while (!AtEnd()) {
             if (tok.kind == Token::kEnd) Error("END expected");
@@ -246,6 +391,291 @@ struct Compiler {
         Advance();
     }
 
+    void SkipMemoryOptions() {
+        static const char* opts[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE", "PRELOAD", "LOADONCALL"};
+        for (;;) {
+            bool any = false;
+            for (const char* o : opts)
+                if (IsWord(o)) any = true;
+            if (!any) return;
+            Advance();
+        }
+    }
+
+    // A resource's name: a number (or a #define'd name) or a name compared without case.
+    void Name(const Token& t, std::string* name, long* id) {
+        if (t.kind == Token::kNumber) {
+            *id = t.number;
+        } else if (t.kind == Token::kWord && defines.count(t.text)) {
+            *id = defines[t.text];
+        } else {
+            *name = Upper(t.text);
+        }
+        if (name->empty() && (*id < 0 || *id > 65535)) Fail(lex.File(), t.line, "resource id out of range");
+    }
+
+    template <class T>
+    void CheckUnique(const std::vector<T>& list, const T& r, const char* type, int line) {
+        for (const T& o : list)
+            if (o.name == r.name && (r.name.empty() ? o.id == r.id : true))
+                Fail(lex.File(), line, std::string(type) + " " + (r.name.empty() ? std::to_string(r.id) : r.name) +
+                                           " defined twice");
+    }
+
+    void DialogStatement(const Token& nameTok) {
+        Dialog d;
+        Name(nameTok, &d.name, &d.id);
+        Advance();
+        SkipMemoryOptions();
+        d.x = Number();
+        Comma();
+        d.y = Number();
+        Comma();
+        d.cx = Number();
+        Comma();
+        d.cy = Number();
+        bool haveStyle = false;
+        d.style = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+        for (;;) {
+            if (IsWord("STYLE")) {
+                Advance();
+                d.style = Style(0);
+                haveStyle = true;
+            } else if (IsWord("EXSTYLE")) {
+                Advance();
+                d.exStyle = Style(0);
+            } else if (IsWord("CAPTION")) {
+                Advance();
+                d.caption = Text();
+                if (!haveStyle) d.style |= 0x00C00000;
+            } else if (IsWord("FONT")) {
+                Advance();
+                d.pointSize = Number();
+                Comma();
+                d.face = Text();
+                d.style |= 0x40;
+            } else if (IsWord("MENU")) {
+                Advance();
+                if (tok.kind == Token::kString) d.menu = Upper(Text());
+                else if (tok.kind == Token::kNumber || defines.count(tok.text)) d.menu = "#" + std::to_string(Number());
+                else {
+                    d.menu = Upper(tok.text);
+                    Advance();
+                }
+            } else if (IsWord("CLASS")) {
+                Advance();
+                d.className = Text();
+            } else {
+                break;
+            }
+        }
+        if (d.pointSize) d.style |= 0x40;
+        Begin();
+        while (!AtEnd()) {
+            if (tok.kind == Token::kEnd) Error("END expected");
+            d.items.push_back(Control());
+        }
+        Advance();
+        CheckUnique(dialogs, d, "dialog", nameTok.line);
+        dialogs.push_back(d);
+    }
+
+    DialogItem Control() {
+        struct Kind {
+            const char* word;
+            const char* cls;
+            uint32_t style;
+            bool text;
+        };
+        static const Kind kinds[] = {
+            {"LTEXT", "STATIC", 0x00020000, true},          {"RTEXT", "STATIC", 0x00020002, true},
+            {"CTEXT", "STATIC", 0x00020001, true},          {"PUSHBUTTON", "BUTTON", 0x00010000, true},
+            {"DEFPUSHBUTTON", "BUTTON", 0x00010001, true},  {"CHECKBOX", "BUTTON", 0x00010002, true},
+            {"AUTOCHECKBOX", "BUTTON", 0x00010003, true},   {"RADIOBUTTON", "BUTTON", 0x00000004, true},
+            {"AUTORADIOBUTTON", "BUTTON", 0x00000009, true}, {"STATE3", "BUTTON", 0x00010005, true},
+            {"AUTO3STATE", "BUTTON", 0x00010006, true},     {"GROUPBOX", "BUTTON", 0x00000007, true},
+            {"EDITTEXT", "EDIT", 0x00810000, false},        {"LISTBOX", "LISTBOX", 0x00800001, false},
+            {"COMBOBOX", "COMBOBOX", 0x00010001, false},    {"SCROLLBAR", "SCROLLBAR", 0x00000000, false},
+            {"ICON", "STATIC", 0x00000003, true}};
+        DialogItem it;
+        if (IsWord("CONTROL")) {
+            Advance();
+            it.text = tok.kind == Token::kString ? Text() : std::to_string(Number());
+            Comma();
+            it.id = Number();
+            Comma();
+            if (tok.kind == Token::kString) it.className = Text();
+            else {
+                it.className = Upper(tok.text);
+                Advance();
+            }
+            Comma();
+            it.style = Style(kChildVisible);
+            Comma();
+            it.x = Number();
+            Comma();
+            it.y = Number();
+            Comma();
+            it.cx = Number();
+            Comma();
+            it.cy = Number();
+            if (IsPunct(',')) {
+                Advance();
+                it.exStyle = Style(0);
+            }
+            return it;
+        }
+        for (const Kind& k : kinds) {
+            if (!IsWord(k.word)) continue;
+            bool icon = std::string(k.word) == "ICON";
+            Advance();
+            it.className = k.cls;
+            if (k.text) {
+                if (tok.kind == Token::kString) it.text = Text();
+                else if (icon && tok.kind == Token::kWord && !defines.count(tok.text)) {
+                    it.text = tok.text;
+                    Advance();
+                } else it.text = std::to_string(Number());
+                Comma();
+            }
+            it.id = Number();
+            Comma();
+            it.x = Number();
+            Comma();
+            it.y = Number();
+            if (icon && !IsPunct(',')) {
+                it.style = kChildVisible | k.style;
+                return it;
+            }
+            Comma();
+            it.cx = Number();
+            Comma();
+            it.cy = Number();
+            it.style = kChildVisible | k.style;
+            if (IsPunct(',')) {
+                Advance();
+                it.style = Style(it.style);
+                if (IsPunct(',')) {
+                    Advance();
+                    it.exStyle = Style(0);
+                }
+            }
+            return it;
+        }
+        Error("control expected, found '" + tok.text + "'");
+    }
+
+    void MenuStatement(const Token& nameTok) {
+        Menu m;
+        Name(nameTok, &m.name, &m.id);
+        Advance();
+        SkipMemoryOptions();
+        MenuLevel(m.items);
+        if (m.items.empty()) Fail(lex.File(), nameTok.line, "empty menu");
+        CheckUnique(menus, m, "menu", nameTok.line);
+        menus.push_back(m);
+    }
+
+    uint16_t MenuOptions() {
+        uint16_t f = 0;
+        for (;;) {
+            if (IsPunct(',')) Advance();
+            if (IsWord("GRAYED")) f |= 0x0001;
+            else if (IsWord("INACTIVE")) f |= 0x0002;
+            else if (IsWord("CHECKED")) f |= 0x0008;
+            else if (IsWord("MENUBARBREAK")) f |= 0x0020;
+            else if (IsWord("MENUBREAK")) f |= 0x0040;
+            else if (IsWord("HELP")) f |= 0x4000;
+            else return f;
+            Advance();
+        }
+    }
+
+    void MenuLevel(std::vector<MenuItem>& out) {
+        Begin();
+        size_t last = size_t(-1);
+        while (!AtEnd()) {
+            if (tok.kind == Token::kEnd) Error("END expected");
+            MenuItem it;
+            if (IsWord("MENUITEM")) {
+                Advance();
+                if (IsWord("SEPARATOR")) {
+                    Advance();
+                    it.flags = 0x0800;
+                } else {
+                    it.text = Text();
+                    Comma();
+                    it.id = Number();
+                    it.flags = MenuOptions();
+                }
+                last = out.size();
+                out.push_back(it);
+            } else if (IsWord("POPUP")) {
+                Advance();
+                it.text = Text();
+                it.flags = uint16_t(0x0010 | MenuOptions());
+                last = out.size();
+                out.push_back(it);
+                std::vector<MenuItem> sub;
+                MenuLevel(sub);
+                if (sub.empty()) Error("empty popup");
+                out.insert(out.end(), sub.begin(), sub.end());
+            } else {
+                Error("MENUITEM or POPUP expected, found '" + tok.text + "'");
+            }
+        }
+        Advance();
+        if (last != size_t(-1)) out[last].flags |= 0x0080;
+    }
+
+    void FileStatement(const Token& nameTok, std::vector<FileRes>& list, const char* type) {
+        FileRes r;
+        Name(nameTok, &r.name, &r.id);
+        int line = tok.line;
+        std::string file;
+        // The file name may be quoted or bare to the end of the line.
+        {
+            Lexer probe = lex;
+            Token t = probe.Next();
+            while (t.kind == Token::kWord && (Upper(t.text) == "DISCARDABLE" || Upper(t.text) == "MOVEABLE" ||
+                                              Upper(t.text) == "PURE" || Upper(t.text) == "LOADONCALL" ||
+                                              Upper(t.text) == "PRELOAD" || Upper(t.text) == "FIXED")) {
+                lex = probe;
+                t = probe.Next();
+            }
+            if (t.kind == Token::kString) {
+                lex = probe;
+                file = t.text;
+            } else {
+                file = lex.RestOfLine();
+            }
+        }
+        Advance();
+        if (file.empty()) Fail(lex.File(), line, std::string(type) + " needs a file");
+        std::string path = file[0] == '/' ? file : Dir(lex.File()) + "/" + file;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) Fail(lex.File(), line, "cannot read " + path);
+        std::stringstream data;
+        data << in.rdbuf();
+        r.bytes = data.str();
+        CheckUnique(list, r, type, line);
+        list.push_back(r);
+    }
+
+    void SkipBlock() {
+        while (!(IsWord("BEGIN") || IsPunct('{'))) {
+            if (tok.kind == Token::kEnd) Error("BEGIN expected");
+            Advance();
+        }
+        int depth = 0;
+        do {
+            if (tok.kind == Token::kEnd) Error("END expected");
+            if (IsWord("BEGIN") || IsPunct('{')) ++depth;
+            if (IsWord("END") || IsPunct('}')) --depth;
+            Advance();
+        } while (depth > 0);
+    }
+
     void Run() {
         while (tok.kind != Token::kEnd) {
             if (tok.kind == Token::kWord && tok.text == "#define") {
@@ -254,13 +684,26 @@ struct Compiler {
                 std::string name = tok.text;
                 Advance();
                 defines[name] = Number();
+            } else if (tok.kind == Token::kWord && tok.text == "#include") {
+                Error("#include is not supported; give each script to arbolet_rc");
             } else if (IsWord("STRINGTABLE")) {
                 StringTable();
+            } else if (tok.kind == Token::kWord || tok.kind == Token::kNumber || tok.kind == Token::kString) {
+                Token nameTok = tok;
+                Advance();
+                if (IsWord("DIALOG")) DialogStatement(nameTok);
+                else if (IsWord("MENU")) MenuStatement(nameTok);
+                else if (IsWord("BITMAP")) FileStatement(nameTok, bitmaps, "bitmap");
+                else if (IsWord("ICON")) FileStatement(nameTok, icons, "icon");
+                else if (IsWord("ACCELERATORS")) SkipBlock();
+                else Fail(lex.File(), nameTok.line, "unknown statement '" + nameTok.text + " " + tok.text + "'");
             } else {
                 Error("unknown statement '" + tok.text + "'");
             }
         }
     }
+
+    static std::string NameLiteral(const std::string& name) { return name.empty() ? "nullptr" : Literal(name); }
 
     std::string Output() const {
         std::ostringstream out;
@@ -270,7 +713,62 @@ struct Compiler {
         for (const auto& [id, text] : strings)
             out << "    {" << id << ", " << text.size() << ", " << Literal(text) << "},\n";
         if (strings.empty()) out << "    {0, 0, \"\"},\n";
-        out << "};\nconst size_t kStringCount = " << strings.size() << ";\n\n}  // namespace res\n";
+        out << "};\nconst size_t kStringCount = " << strings.size() << ";\n\n";
+
+        for (size_t i = 0; i < dialogs.size(); ++i) {
+            out << "static const DialogItem kDialogItems" << i << "[] = {\n";
+            for (const DialogItem& it : dialogs[i].items)
+                out << "    {" << Literal(it.className) << ", " << Literal(it.text) << ", " << int16_t(it.id) << ", 0x"
+                    << std::hex << it.style << "u, 0x" << it.exStyle << "u" << std::dec << ", " << it.x << ", " << it.y
+                    << ", " << it.cx << ", " << it.cy << "},\n";
+            if (dialogs[i].items.empty()) out << "    {\"\", \"\", 0, 0, 0, 0, 0, 0, 0},\n";
+            out << "};\n";
+        }
+        out << "const DialogEntry kDialogs[] = {\n";
+        for (size_t i = 0; i < dialogs.size(); ++i) {
+            const Dialog& d = dialogs[i];
+            out << "    {" << NameLiteral(d.name) << ", " << d.id << ", 0x" << std::hex << d.style << "u, 0x" << d.exStyle
+                << "u" << std::dec << ", " << d.x << ", " << d.y << ", " << d.cx << ", " << d.cy << ", "
+                << Literal(d.caption) << ", " << Literal(d.menu) << ", " << Literal(d.className) << ", " << d.pointSize
+                << ", " << Literal(d.face) << ", kDialogItems" << i << ", " << d.items.size() << "},\n";
+        }
+        if (dialogs.empty()) out << "    {nullptr, 0, 0, 0, 0, 0, 0, 0, \"\", \"\", \"\", 0, \"\", nullptr, 0},\n";
+        out << "};\nconst size_t kDialogCount = " << dialogs.size() << ";\n\n";
+
+        for (size_t i = 0; i < menus.size(); ++i) {
+            out << "static const MenuItem kMenuItems" << i << "[] = {\n";
+            for (const MenuItem& it : menus[i].items)
+                out << "    {0x" << std::hex << it.flags << std::dec << ", " << uint16_t(it.id) << ", " << Literal(it.text)
+                    << "},\n";
+            out << "};\n";
+        }
+        out << "const MenuEntry kMenus[] = {\n";
+        for (size_t i = 0; i < menus.size(); ++i)
+            out << "    {" << NameLiteral(menus[i].name) << ", " << menus[i].id << ", kMenuItems" << i << ", "
+                << menus[i].items.size() << "},\n";
+        if (menus.empty()) out << "    {nullptr, 0, nullptr, 0},\n";
+        out << "};\nconst size_t kMenuCount = " << menus.size() << ";\n\n";
+
+        auto files = [&](const std::vector<FileRes>& list, const char* table, const char* count, const char* prefix) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                out << "static const unsigned char " << prefix << i << "[] = {";
+                for (size_t j = 0; j < list[i].bytes.size(); ++j) {
+                    if (j % 16 == 0) out << "\n   ";
+                    out << " " << unsigned(static_cast<unsigned char>(list[i].bytes[j])) << ",";
+                }
+                if (list[i].bytes.empty()) out << "0";
+                out << "\n};\n";
+            }
+            out << "const FileEntry " << table << "[] = {\n";
+            for (size_t i = 0; i < list.size(); ++i)
+                out << "    {" << NameLiteral(list[i].name) << ", " << list[i].id << ", " << prefix << i << ", "
+                    << list[i].bytes.size() << "},\n";
+            if (list.empty()) out << "    {nullptr, 0, nullptr, 0},\n";
+            out << "};\nconst size_t " << count << " = " << list.size() << ";\n\n";
+        };
+        files(bitmaps, "kBitmaps", "kBitmapCount", "kBitmapData");
+        files(icons, "kIcons", "kIconCount", "kIconData");
+        out << "}  // namespace res\n";
         return out.str();
     }
 };

@@ -1,0 +1,89 @@
+// Fixed-capacity cache of equal-sized objects under 29-bit keys, kept in
+// three low-level blocks so that it can serve the heap manager itself.
+// Puntable objects unused since the clock hand last passed are evicted
+// when the cache is full.
+#pragma once
+
+#include <cstdint>
+
+#include "core/hmwin.h"
+#include "core/object.h"
+
+class zCache : public zObject {
+public:
+    static constexpr uint32_t kKeyMask = 0x1FFFFFFF;
+    static constexpr int32_t kMaxObjectSize = 64000;
+    static constexpr int32_t kMaxCapacity = 24487;
+
+    // maxObjects -1 takes the largest capacity memory allows; with clamp a
+    // larger request is cut down instead of refused.
+    zCache(int32_t objectSize, int32_t maxObjects, bool clamp);
+    ~zCache() override;
+    zCache(const zCache&) = delete;
+    zCache& operator=(const zCache&) = delete;
+
+    void AddObject(int32_t key, const void* source, bool puntable);
+    void ChangeObject(int32_t key, const void* source);
+    void SetObjectPuntState(int32_t key, bool puntable);
+    void RemoveObject(int32_t key);
+    // Copies min(count, object size) bytes (count -1: the object size).
+    bool GetObject(int32_t key, void* destination, int32_t count = -1);
+    // The slot holding key (-1 when absent) and its bucket; needs the lock.
+    int16_t GetHLLIndex(int32_t key, int16_t& bucket);
+
+    int32_t ObjectSize() const { return mObjectSize; }
+    int32_t Count() const { return mCount; }
+    int32_t Capacity() const { return mCapacity; }
+    int32_t Buckets() const { return mBuckets; }
+
+    // Locks the three blocks for its lifetime.
+    class LockGuard : public zObject {
+    public:
+        explicit LockGuard(zCache* cache);
+        ~LockGuard() override;
+
+    private:
+        zCache* mCache;
+    };
+
+private:
+    friend class zCacheIter;
+    struct Slot;
+
+    void Lock();
+    void Unlock();
+    Slot* SlotAt(int16_t index) const;
+    int16_t TakeSlot();
+    void LinkFirst(int16_t slot, int16_t* head, int16_t prevValue);
+    void UnlinkChain(int16_t slot);
+    int32_t KeyOf(int16_t slot) const;
+    unsigned char* DataAt(int16_t slot) const;
+
+    int32_t mObjectSize;
+    uint32_t mStride;
+    int32_t mCount;
+    int32_t mCapacity;
+    int32_t mBuckets;
+    int16_t mFreeHead;
+    int16_t mHand;
+    unsigned char* mData;
+    int16_t* mHash;
+    Slot* mSlots;
+    HMIValue mDataBlock;
+    HMIValue mHashBlock;
+    HMIValue mSlotBlock;
+    int16_t mLockDepth;
+};
+
+// Walks the held objects in bucket order, then chain order.
+class zCacheIter {
+public:
+    explicit zCacheIter(zCache* cache) : mCache(cache) {}
+    bool Next(int32_t& key, void* destination = nullptr, int32_t count = -1);
+
+private:
+    zCache* mCache;
+    unsigned char mFirst = 1;
+    int16_t mBucket = 0;
+    int16_t mSlot = -1;
+};

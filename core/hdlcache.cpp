@@ -1,0 +1,92 @@
+#include "core/hdlcache.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/except.h"
+#include "core/hm.h"
+#include "core/modinit.h"
+
+namespace {
+
+constexpr int32_t kEntrySize = 5;
+
+struct Entry {
+    HMIValue value;
+    bool valid;
+};
+
+void Pack(const Entry& e, unsigned char* out) {
+    out[0] = uint8_t(e.value & 0xFF);
+    out[1] = uint8_t((e.value >> 8) & 0xFF);
+    out[2] = uint8_t((e.value >> 16) & 0xFF);
+    out[3] = uint8_t((e.value >> 24) & 0xFF);
+    out[4] = e.valid ? 1 : 0;
+}
+
+Entry Unpack(const unsigned char* in) {
+    Entry e;
+    e.value = HMIValue(in[0]) | (HMIValue(in[1]) << 8) | (HMIValue(in[2]) << 16) | (HMIValue(in[3]) << 24);
+    e.valid = in[4] != 0;
+    return e;
+}
+
+[[noreturn]] void HdlError(int16_t line, int16_t id, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, id);
+    std::vsnprintf(text, sizeof text, HMMessage(id), args);
+    va_end(args);
+    ReportError(kErrGeneral, "hdlcache", line, text);
+}
+
+}  // namespace
+
+zHdlCache::zHdlCache() : zCache(kEntrySize, -1, false) {}
+
+void zHdlCache::Add(uint32_t id, HMIValue value) {
+    unsigned char bytes[kEntrySize];
+    Pack(Entry{value, true}, bytes);
+    AddObject(int32_t(id), bytes, false);
+}
+
+void zHdlCache::Change(uint32_t id, HMIValue value) {
+    unsigned char bytes[kEntrySize];
+    Pack(Entry{value, true}, bytes);
+    ChangeObject(int32_t(id), bytes);
+}
+
+void zHdlCache::Invalidate(uint32_t id) {
+    unsigned char bytes[kEntrySize];
+    if (!GetObject(int32_t(id), bytes)) HdlError(126, 2650);
+    bytes[4] = 0;
+    ChangeObject(int32_t(id), bytes);
+    SetObjectPuntState(int32_t(id), true);
+}
+
+HMIValue zHdlCache::Lookup(uint32_t id, const char* operation) {
+    unsigned char bytes[kEntrySize];
+    const char* file = HMCallerFile();
+    bool withCaller = file != nullptr && file[0] != '\0';
+    if (GetObject(int32_t(id), bytes)) {
+        Entry e = Unpack(bytes);
+        if (e.valid) return e.value;
+        if (withCaller) HdlError(163, 2651, long(id), operation, file, long(HMCallerLine()));
+        HdlError(165, 2652, long(id), operation);
+    }
+    if (withCaller) HdlError(169, 2653, long(id), operation, file, long(HMCallerLine()));
+    HdlError(171, 2654, long(id), operation);
+}
+
+bool zHdlCacheIter::Next(uint32_t& id, HMIValue& value) {
+    unsigned char bytes[kEntrySize];
+    int32_t key = 0;
+    while (mIter.Next(key, bytes)) {
+        Entry e = Unpack(bytes);
+        if (!e.valid) continue;
+        id = uint32_t(key);
+        value = e.value;
+        return true;
+    }
+    return false;
+}

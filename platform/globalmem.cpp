@@ -1,0 +1,465 @@
+#include "platform/globalmem.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMaxHandle = 0xFFFF;
+constexpr DWORD kFreeClamp = 0x7FFFFFFF;
+
+// A local heap over offsets of its global block. Blocks are a 4-byte header
+// (16-bit total size with bit 0 = in use, 16-bit size asked for) followed by
+// the data; headers sit at offsets 4 mod 8 so data is 8-aligned. Free blocks
+// keep the offset of the next free header (address order, 0 = end) in their
+// first data word.
+struct LocalHeap {
+    uint32_t first = 0;  // first header
+    uint32_t limit = 0;  // one past the last byte of the last block
+    uint32_t freeHead = 0;
+};
+
+constexpr uint32_t kLocalHeader = 4;
+constexpr uint32_t kLocalGrain = 8;
+
+struct GlobalBlock {
+    unsigned char* mem = nullptr;
+    DWORD size = 0;
+    UINT flags = 0;
+    uint16_t lockCount = 0;
+    bool used = false;
+    std::unique_ptr<LocalHeap> heap;
+};
+
+struct FaultState {
+    bool on = false;
+    int32_t skip = 0;
+    int32_t remaining = 0;
+    int32_t failed = 0;
+    int32_t lockFailAt = 0;
+};
+
+struct MemState {
+    std::vector<GlobalBlock> blocks = std::vector<GlobalBlock>(1);  // number 0 is never used
+    std::deque<uint16_t> freed;                                    // numbers to reuse, oldest first
+    int32_t live = 0;
+    bool testFree = false;
+    DWORD freeMemory = 0;
+    FaultState faults;
+};
+
+// Never destroyed: blocks may be freed by the last static finaliser.
+MemState& State() {
+    static MemState* state = new MemState;
+    return *state;
+}
+
+bool InjectFailure() {
+    FaultState& f = State().faults;
+    if (!f.on) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    if (f.remaining > 0) --f.remaining;
+    if (f.remaining == 0) f.on = false;
+    ++f.failed;
+    return true;
+}
+
+bool InjectLockFailure() {
+    FaultState& f = State().faults;
+    if (f.lockFailAt == 0) return false;
+    return --f.lockFailAt == 0;
+}
+
+GlobalBlock* Block(uintptr_t number) {
+    MemState& s = State();
+    if (number == 0 || number >= s.blocks.size()) return nullptr;
+    GlobalBlock& b = s.blocks[number];
+    return b.used ? &b : nullptr;
+}
+
+GlobalBlock* Block(HGLOBAL mem) { return Block(HandleValue(mem)); }
+
+uint16_t NewNumber() {
+    MemState& s = State();
+    if (s.blocks.size() <= kMaxHandle) {
+        s.blocks.emplace_back();
+        return uint16_t(s.blocks.size() - 1);
+    }
+    if (s.freed.empty()) return 0;
+    uint16_t n = s.freed.front();
+    s.freed.pop_front();
+    return n;
+}
+
+unsigned char* NewMemory(DWORD bytes, bool zero) {
+    size_t n = std::max<size_t>(bytes, 1);
+    return static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
+}
+
+DWORD SystemFreeMemory() {
+    uint64_t bytes = 0;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long kb = 0;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                bytes = uint64_t(kb) * 1024;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    if (bytes == 0) {
+        long pages = sysconf(_SC_AVPHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0) bytes = uint64_t(pages) * uint64_t(pageSize);
+    }
+    return DWORD(std::min<uint64_t>(bytes, kFreeClamp));
+}
+
+// Local heap helpers; every access goes through the block's current base.
+uint16_t Get16(const unsigned char* base, uint32_t at) {
+    return uint16_t(base[at] | (base[at + 1] << 8));
+}
+
+void Put16(unsigned char* base, uint32_t at, uint32_t v) {
+    base[at] = uint8_t(v & 0xFF);
+    base[at + 1] = uint8_t((v >> 8) & 0xFF);
+}
+
+uint32_t BlockSize(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr) & ~1u; }
+bool BlockUsed(const unsigned char* base, uint32_t hdr) { return (Get16(base, hdr) & 1u) != 0; }
+uint32_t NextFree(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr + kLocalHeader); }
+void SetNextFree(unsigned char* base, uint32_t hdr, uint32_t next) { Put16(base, hdr + kLocalHeader, next); }
+
+void MakeFree(unsigned char* base, uint32_t hdr, uint32_t size, uint32_t next) {
+    Put16(base, hdr, size);
+    Put16(base, hdr + 2, 0);
+    SetNextFree(base, hdr, next);
+}
+
+uint32_t LocalNeed(uint32_t bytes) {
+    uint32_t need = (bytes + kLocalHeader + kLocalGrain - 1) & ~(kLocalGrain - 1);
+    return std::max(need, kLocalGrain);
+}
+
+struct HeapRef {
+    GlobalBlock* block = nullptr;
+    LocalHeap* heap = nullptr;
+    unsigned char* base = nullptr;
+};
+
+HeapRef FindHeap(UINT selector) {
+    HeapRef r;
+    r.block = Block(uintptr_t(selector));
+    if (r.block == nullptr || !r.block->heap) return HeapRef();
+    r.heap = r.block->heap.get();
+    r.base = r.block->mem;
+    return r;
+}
+
+// The header of a live block from its handle, or 0.
+uint32_t UsedHeader(const HeapRef& r, HLOCAL mem) {
+    uintptr_t off = HandleValue(mem);
+    if (off < r.heap->first + kLocalHeader || off >= r.heap->limit) return 0;
+    uint32_t hdr = uint32_t(off) - kLocalHeader;
+    if ((hdr - r.heap->first) % kLocalGrain != 0) return 0;
+    if (!BlockUsed(r.base, hdr)) return 0;
+    uint32_t size = BlockSize(r.base, hdr);
+    if (size < kLocalGrain || hdr + size > r.heap->limit) return 0;
+    return hdr;
+}
+
+// Removes free block hdr from the list (prev is its predecessor, 0 = head).
+void Unlink(HeapRef& r, uint32_t prev, uint32_t hdr) {
+    uint32_t next = NextFree(r.base, hdr);
+    if (prev == 0)
+        r.heap->freeHead = next;
+    else
+        SetNextFree(r.base, prev, next);
+}
+
+// Puts the free block hdr of size into the list in address order and merges
+// it with free neighbours.
+void InsertFree(HeapRef& r, uint32_t hdr, uint32_t size) {
+    unsigned char* base = r.base;
+    uint32_t prev = 0;
+    uint32_t cur = r.heap->freeHead;
+    while (cur != 0 && cur < hdr) {
+        prev = cur;
+        cur = NextFree(base, cur);
+    }
+    MakeFree(base, hdr, size, cur);
+    if (prev == 0)
+        r.heap->freeHead = hdr;
+    else
+        SetNextFree(base, prev, hdr);
+    if (cur != 0 && hdr + size == cur) {
+        size += BlockSize(base, cur);
+        MakeFree(base, hdr, size, NextFree(base, cur));
+    }
+    if (prev != 0 && prev + BlockSize(base, prev) == hdr) {
+        MakeFree(base, prev, BlockSize(base, prev) + size, NextFree(base, hdr));
+    }
+}
+
+void MarkUsed(unsigned char* base, uint32_t hdr, uint32_t size, uint32_t bytes) {
+    Put16(base, hdr, size | 1u);
+    Put16(base, hdr + 2, bytes);
+}
+
+// Cuts a used block down to need bytes, returning the tail to the free list.
+void Trim(HeapRef& r, uint32_t hdr, uint32_t need, uint32_t bytes) {
+    uint32_t size = BlockSize(r.base, hdr);
+    if (size - need >= kLocalGrain) {
+        MarkUsed(r.base, hdr, need, bytes);
+        InsertFree(r, hdr + need, size - need);
+    } else {
+        MarkUsed(r.base, hdr, size, bytes);
+    }
+}
+
+uint32_t HeapAlloc(HeapRef& r, uint32_t bytes) {
+    uint32_t need = LocalNeed(bytes);
+    uint32_t prev = 0;
+    for (uint32_t cur = r.heap->freeHead; cur != 0; prev = cur, cur = NextFree(r.base, cur)) {
+        uint32_t size = BlockSize(r.base, cur);
+        if (size < need) continue;
+        Unlink(r, prev, cur);
+        MarkUsed(r.base, cur, size, bytes);
+        Trim(r, cur, need, bytes);
+        return cur;
+    }
+    return 0;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    if (bytes > kGlobalMaxBlock || InjectFailure()) return nullptr;
+    unsigned char* mem = NewMemory(bytes, (flags & GMEM_ZEROINIT) != 0);
+    if (mem == nullptr) return nullptr;
+    uint16_t n = NewNumber();
+    if (n == 0) {
+        std::free(mem);
+        return nullptr;
+    }
+    GlobalBlock& b = State().blocks[n];
+    b.mem = mem;
+    b.size = bytes;
+    b.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_SHARE);
+    b.lockCount = 0;
+    b.used = true;
+    b.heap.reset();
+    ++State().live;
+    return MakeHandle<HGLOBAL>(n);
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
+    GlobalBlock* b = Block(mem);
+    if (b == nullptr) return nullptr;
+    if (flags & GMEM_MODIFY) {
+        b->flags = (b->flags & ~(GMEM_MOVEABLE | GMEM_DISCARDABLE)) | (flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE));
+        return mem;
+    }
+    if (bytes > kGlobalMaxBlock) return nullptr;
+    if (bytes > b->size && InjectFailure()) return nullptr;
+    if (b->lockCount > 0 && !(flags & GMEM_MOVEABLE)) {
+        // Behaves like the 3.1 platform: a locked block cannot move, so it can only shrink.
+        if (bytes > b->size) return nullptr;
+        b->size = bytes;
+        return mem;
+    }
+    unsigned char* fresh = NewMemory(bytes, false);
+    if (fresh == nullptr) return nullptr;
+    std::memcpy(fresh, b->mem, std::min(b->size, bytes));
+    if (bytes > b->size && (flags & GMEM_ZEROINIT)) std::memset(fresh + b->size, 0, bytes - b->size);
+    std::free(b->mem);
+    b->mem = fresh;
+    b->size = bytes;
+    if (b->heap && b->heap->limit > bytes) b->heap.reset();
+    return mem;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+    GlobalBlock* b = Block(mem);
+    if (b == nullptr) return mem;
+    std::free(b->mem);
+    b->mem = nullptr;
+    b->size = 0;
+    b->lockCount = 0;
+    b->used = false;
+    b->heap.reset();
+    State().freed.push_back(uint16_t(HandleValue(mem)));
+    --State().live;
+    return nullptr;
+}
+
+void* GlobalLock(HGLOBAL mem) {
+    GlobalBlock* b = Block(mem);
+    if (b == nullptr || InjectLockFailure()) return nullptr;
+    if ((b->flags & GMEM_MOVEABLE) && b->lockCount < 0xFFFF) ++b->lockCount;
+    return b->mem;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+    GlobalBlock* b = Block(mem);
+    if (b == nullptr || b->lockCount == 0) return FALSE;
+    --b->lockCount;
+    return b->lockCount > 0 ? TRUE : FALSE;
+}
+
+DWORD GlobalSize(HGLOBAL mem) {
+    // Differs from the 3.1 platform because the size asked for is kept, not a rounded one.
+    GlobalBlock* b = Block(mem);
+    return b == nullptr ? 0 : b->size;
+}
+
+UINT GlobalFlags(HGLOBAL mem) {
+    GlobalBlock* b = Block(mem);
+    if (b == nullptr) return 0;
+    return UINT(std::min<uint16_t>(b->lockCount, 0xFF) | (b->flags & GMEM_DISCARDABLE));
+}
+
+DWORD GlobalHandle(UINT selector) {
+    if (Block(uintptr_t(selector)) == nullptr) return 0;
+    return MAKELONG(selector, selector);
+}
+
+UINT GlobalHandleToSel(HGLOBAL mem) { return Block(mem) == nullptr ? 0 : UINT(HandleValue(mem)); }
+
+void* SelectorPointer(UINT selector, UINT offset) {
+    GlobalBlock* b = Block(uintptr_t(selector));
+    if (b == nullptr || ((b->flags & GMEM_MOVEABLE) && b->lockCount == 0) || offset > b->size) return nullptr;
+    if (InjectLockFailure()) return nullptr;
+    return b->mem + offset;
+}
+
+DWORD GetFreeSpace(UINT) {
+    const MemState& s = State();
+    return s.testFree ? std::min(s.freeMemory, kFreeClamp) : SystemFreeMemory();
+}
+
+DWORD GlobalCompact(DWORD) { return GetFreeSpace(0); }
+
+BOOL LocalInit(UINT selector, UINT start, UINT end) {
+    GlobalBlock* b = Block(uintptr_t(selector));
+    if (b == nullptr || start > end || end >= b->size) return FALSE;
+    uint32_t first = uint32_t(start);
+    while (first % kLocalGrain != kLocalHeader) ++first;
+    uint32_t stop = uint32_t(end) + 1;
+    if (first >= stop || stop - first < kLocalGrain) return FALSE;
+    uint32_t length = (stop - first) & ~(kLocalGrain - 1);
+    auto heap = std::make_unique<LocalHeap>();
+    heap->first = first;
+    heap->limit = first + length;
+    heap->freeHead = first;
+    MakeFree(b->mem, first, length, 0);
+    b->heap = std::move(heap);
+    return TRUE;
+}
+
+HLOCAL LocalAlloc(UINT selector, UINT flags, UINT bytes) {
+    HeapRef r = FindHeap(selector);
+    if (r.heap == nullptr || InjectFailure()) return nullptr;
+    uint32_t hdr = HeapAlloc(r, bytes);
+    if (hdr == 0) return nullptr;
+    if (flags & LMEM_ZEROINIT) std::memset(r.base + hdr + kLocalHeader, 0, bytes);
+    return MakeHandle<HLOCAL>(hdr + kLocalHeader);
+}
+
+HLOCAL LocalReAlloc(UINT selector, HLOCAL mem, UINT bytes, UINT flags) {
+    HeapRef r = FindHeap(selector);
+    if (r.heap == nullptr) return nullptr;
+    uint32_t hdr = UsedHeader(r, mem);
+    if (hdr == 0) return nullptr;
+    uint32_t oldBytes = Get16(r.base, hdr + 2);
+    if (bytes > oldBytes && InjectFailure()) return nullptr;
+    uint32_t need = LocalNeed(bytes);
+    uint32_t size = BlockSize(r.base, hdr);
+    auto zeroTail = [&](uint32_t at) {
+        if ((flags & LMEM_ZEROINIT) && bytes > oldBytes)
+            std::memset(r.base + at + kLocalHeader + oldBytes, 0, bytes - oldBytes);
+    };
+    if (need <= size) {
+        Trim(r, hdr, need, bytes);
+        zeroTail(hdr);
+        return mem;
+    }
+    // Grow into a free neighbour.
+    uint32_t next = hdr + size;
+    if (next < r.heap->limit && !BlockUsed(r.base, next) && size + BlockSize(r.base, next) >= need) {
+        uint32_t prev = 0;
+        for (uint32_t cur = r.heap->freeHead; cur != 0 && cur != next; cur = NextFree(r.base, cur)) prev = cur;
+        Unlink(r, prev, next);
+        MarkUsed(r.base, hdr, size + BlockSize(r.base, next), bytes);
+        Trim(r, hdr, need, bytes);
+        zeroTail(hdr);
+        return mem;
+    }
+    if (!(flags & LMEM_MOVEABLE)) return nullptr;
+    uint32_t fresh = HeapAlloc(r, bytes);
+    if (fresh == 0) return nullptr;
+    std::memcpy(r.base + fresh + kLocalHeader, r.base + hdr + kLocalHeader, oldBytes);
+    zeroTail(fresh);
+    InsertFree(r, hdr, size);
+    return MakeHandle<HLOCAL>(fresh + kLocalHeader);
+}
+
+HLOCAL LocalFree(UINT selector, HLOCAL mem) {
+    HeapRef r = FindHeap(selector);
+    if (r.heap == nullptr) return mem;
+    uint32_t hdr = UsedHeader(r, mem);
+    if (hdr == 0) return mem;
+    InsertFree(r, hdr, BlockSize(r.base, hdr));
+    return nullptr;
+}
+
+UINT LocalSize(UINT selector, HLOCAL mem) {
+    // Differs from the 3.1 platform because the size asked for is kept, not a rounded one.
+    HeapRef r = FindHeap(selector);
+    if (r.heap == nullptr) return 0;
+    uint32_t hdr = UsedHeader(r, mem);
+    return hdr == 0 ? 0 : UINT(Get16(r.base, hdr + 2));
+}
+
+void hmemcpy(void* dest, const void* source, LONG count) {
+    if (count > 0) std::memmove(dest, source, size_t(count));
+}
+
+namespace gmem_test {
+
+void SetFreeMemory(DWORD bytes) {
+    State().testFree = true;
+    State().freeMemory = bytes;
+}
+
+void UseSystemFreeMemory() { State().testFree = false; }
+
+void FailAllocation(int32_t n, int32_t count) {
+    FaultState& f = State().faults;
+    f.failed = 0;
+    f.on = n > 0 && count != 0;
+    f.skip = n > 0 ? n - 1 : 0;
+    f.remaining = count;
+}
+
+void StopFailing() { State().faults.on = false; }
+
+void FailLock(int32_t n) { State().faults.lockFailAt = std::max(n, 0); }
+
+int32_t FailedAllocations() { return State().faults.failed; }
+
+int32_t LiveGlobalBlocks() { return State().live; }
+
+}  // namespace gmem_test

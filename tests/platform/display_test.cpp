@@ -1,0 +1,56 @@
+// The screen, screenshots and the golden scene.
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/testing.h"
+#include "platform/user.h"
+#include "tests/platform/demo_scene.h"
+
+namespace {
+
+TEST(DisplayTest, HeadlessScreenHasTheDesktopSize) {
+    EXPECT_STREQ(display::BackendName(), "headless");
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    ptest::Image img = ptest::Screenshot();
+    EXPECT_EQ(img.width, 1024);
+    EXPECT_EQ(img.At(5, 5), 0x008080u);  // the desktop colour
+}
+
+TEST(DisplayTest, PngRoundTrip) {
+    ptest::Image img;
+    img.width = 3;
+    img.height = 2;
+    img.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0};
+    ASSERT_TRUE(ptest::SavePng(img, "round.png"));
+    ptest::Image back;
+    ASSERT_TRUE(ptest::LoadPng("round.png", &back));
+    EXPECT_EQ(back.pixels, img.pixels);
+    EXPECT_FALSE(ptest::LoadPng("missing.png", &back));
+}
+
+TEST(DisplayTest, GoldenSceneScreenshot) {
+    ptest::UseTestClock(5000);
+    HWND h = demo::MakeScene();
+    ASSERT_NE(h, nullptr);
+    ptest::RunUntilIdle();
+    ptest::Image img = ptest::Screenshot(h);
+    ASSERT_EQ(img.width, 270);
+    ASSERT_EQ(img.height, 180);
+    ptest::SavePng(img, "scene.png");
+    // Active caption, caption text in white, the client white, the bitmap's band.
+    EXPECT_EQ(img.At(60, 8), 0x000080u);
+    EXPECT_EQ(img.At(100, 100), 0xFFFFFFu);
+    RECT wr, cr;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    POINT p = ptest::ClientPointOnScreen(h, 180 + 10, 30 + 37);  // on the diagonal band (rows stored bottom up)
+    EXPECT_EQ(img.At(p.x - wr.left, p.y - wr.top), 0xFF7F00u);
+    // The whole picture, exactly (fonts-liberation2 and FreeType as installed by scripts/deps.sh).
+    EXPECT_EQ(ptest::ImageHash(img), 10310859132006129463ull) << "see scene.png";
+}
+
+}  // namespace
