@@ -1,0 +1,427 @@
+#include "core/textfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+#include "core/diag.h"
+#include "core/except.h"
+#include "core/modinit.h"
+#include "core/str.h"
+#include "core/stream.h"
+
+namespace {
+
+constexpr const char* kModule = "textfile";
+constexpr char kCRChar = '\r';
+constexpr char kLFChar = '\n';
+// The first read of a line or field in window mode; more is read as needed.
+constexpr int32_t kFirstRead = 256;
+
+zTextFileOpeners gOpeners = {nullptr, nullptr, nullptr};
+
+bool IsFieldSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void SetTextFileOpeners(const zTextFileOpeners& openers) { gOpeners = openers; }
+
+// The text from the reading position on, up to the first NUL, the end of
+// the stream or kMaxPiece + 2 bytes. Whole-file mode sees it in the buffer;
+// window mode reads it from the stream as far as it is looked at, and puts
+// the stream back where it was unless the read is consumed.
+class zTextFile::View {
+public:
+    explicit View(zTextFile& reader) : mReader(reader), mData(nullptr), mLength(0), mFinal(true), mStart(0) {
+        if (reader.mWholeFile) {
+            int32_t position = std::min(reader.mPosition, reader.mSize);
+            mData = reader.mBuffer + position;
+            mLength = int32_t(strnlen(mData, size_t(reader.mSize - position)));
+            return;
+        }
+        mStart = reader.mStream->Tell();
+        mData = reader.mBuffer;
+        mData[0] = '\0';
+        mCapacity = kWindow;
+        mLeft = std::max<int32_t>(0, std::min<int32_t>(reader.mSize - mStart, kMaxPiece + 2));
+        mFinal = mLeft == 0;
+        if (!mFinal) Load(kFirstRead);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    ~View() {
+        try {
+            ReleaseExtra();
+            if (!mReader.mWholeFile && !mConsumed) mReader.mStream->SeekClamp(mStart);
+        } catch (...) {
+        }
+    }
+
+    // Makes at least n bytes visible when there are so many; returns how many are.
+    int32_t Available(int32_t n) {
+        while (mLength < n && !mFinal) Load(std::max(n, 2 * mLength));
+        return mLength;
+    }
+    int At(int32_t i) { return Available(i + 1) > i ? static_cast<unsigned char>(mData[i]) : -1; }
+    const char* Data() const { return mData; }
+    int32_t Length() const { return mLength; }
+
+    void Consume(int32_t n) {
+        if (mReader.mWholeFile) {
+            mReader.mPosition += n;
+        } else {
+            // The bytes were just read, so the position lies inside the stream.
+            mConsumed = true;
+            mReader.mStream->RawSeek(mStart + n, true);
+        }
+    }
+
+private:
+    void Load(int32_t want) {
+        want = std::min(want, mLength + mLeft);
+        if (want > mCapacity) {
+            int32_t capacity = std::max(want, 2 * mCapacity);
+            HMHdl block = HMAlloc(capacity + 1, 0, kHMNoFill, kModule, 330);
+            char* data = static_cast<char*>(HMLock(block, kModule, 331));
+            std::memcpy(data, mData, size_t(mLength) + 1);
+            ReleaseExtra();
+            mExtra = block;
+            mData = data;
+            mCapacity = capacity;
+        }
+        while (mLength < want && !mFinal) {
+            int32_t got = mReader.mStream->ReadSome(mData + mLength, want - mLength);
+            if (got <= 0) {
+                mFinal = true;
+                break;
+            }
+            const char* nul = static_cast<const char*>(std::memchr(mData + mLength, 0, size_t(got)));
+            mLeft -= got;
+            if (nul != nullptr) {
+                mLength = int32_t(nul - mData);
+                mFinal = true;
+            } else {
+                mLength += got;
+                if (mLeft <= 0) mFinal = true;
+            }
+        }
+        mData[mLength] = '\0';
+    }
+
+    void ReleaseExtra() {
+        if (mExtra == 0) return;
+        HMUnlock(mExtra, kModule, 340);
+        HMFree(mExtra, kModule, 341);
+        mExtra = 0;
+    }
+
+    zTextFile& mReader;
+    char* mData;
+    int32_t mLength;
+    bool mFinal;
+    int32_t mStart;
+    int32_t mCapacity = 0;
+    int32_t mLeft = 0;
+    bool mConsumed = false;
+    HMHdl mExtra = 0;
+};
+
+zTextFile::zTextFile(zStream* stream) : zTextFile(stream, true) {}
+
+zTextFile::zTextFile(zStream* stream, bool wholeFile)
+    : mStream(nullptr), mCR(1), mLF(1), mCRLF(1), mLFCR(1), mBlock(0), mBuffer(nullptr), mPosition(0),
+      mBufferLength(0), mSize(0), mWholeFile(0) {
+    Attach(stream, wholeFile);
+}
+
+zTextFile::~zTextFile() { FreeBuffer(90); }
+
+void zTextFile::FreeBuffer(int32_t line) {
+    if (mBlock != 0) HMFree(mBlock, kModule, line);
+    mBlock = 0;
+    mBuffer = nullptr;
+}
+
+void zTextFile::Attach(zStream* stream, bool wholeFile) {
+    FreeBuffer(96);
+    mStream = stream;
+    mPosition = 0;
+    mSize = 0;
+    mBufferLength = 0;
+    mWholeFile = 0;
+    if (stream == nullptr) return;
+    mSize = stream->Size();
+    int32_t kept = stream->Tell();
+    stream->Seek(0);
+    if (wholeFile && mSize < kWholeFileLimit) {
+        mWholeFile = 1;
+        mBufferLength = mSize;
+    } else {
+        mBufferLength = kWindow;
+    }
+    mBlock = HMAlloc(mBufferLength + 1, 0, kHMNoFill, kModule, 118);
+    mBuffer = static_cast<char*>(HMLock(mBlock, kModule, 119));
+    mBuffer[0] = '\0';
+    if (mWholeFile) {
+        stream->Read(mBuffer, mSize);
+        mBuffer[mSize] = '\0';
+    }
+    stream->Seek(kept);
+    mPosition = kept;
+}
+
+void zTextFile::SetLineEnds(int16_t flags) {
+    mCR = (flags & kCR) ? 1 : 0;
+    mLF = (flags & kLF) ? 1 : 0;
+    mCRLF = (flags & kCRLF) ? 1 : 0;
+    mLFCR = (flags & kLFCR) ? 1 : 0;
+}
+
+int32_t zTextFile::Tell() {
+    if (mStream == nullptr) return 0;
+    return mWholeFile ? mPosition : mStream->Tell();
+}
+
+void zTextFile::SetPosition(int32_t position) {
+    if (mWholeFile) {
+        mPosition = position;
+    } else {
+        mStream->Seek(position);
+    }
+}
+
+void zTextFile::Seek(int32_t offset, int16_t whence) {
+    if (mStream == nullptr) return;
+    int64_t target = offset;
+    if (whence == 1) target += Tell();
+    if (whence == 2) target += mSize;
+    if (target > mSize) {
+        if (mWholeFile) mPosition = mSize; else mStream->SeekClamp(mSize);
+        InternalInconsistency(kErrGeneral, kModule, 159);
+    }
+    if (target < 0) {
+        if (mWholeFile) mPosition = 0; else mStream->SeekClamp(0);
+        InternalInconsistency(kErrGeneral, kModule, 164);
+    }
+    SetPosition(int32_t(target));
+}
+
+bool zTextFile::SeekClamped(int32_t offset, int16_t whence) {
+    if (mStream == nullptr) return false;
+    int64_t target = offset;
+    if (whence == 1) target += Tell();
+    if (whence == 2) target += mSize;
+    bool inside = target >= 0 && target <= mSize;
+    target = std::max<int64_t>(0, std::min<int64_t>(target, mSize));
+    if (mWholeFile) {
+        mPosition = int32_t(target);
+        return inside;
+    }
+    return mStream->SeekClamp(int32_t(target)) && inside;
+}
+
+int16_t zTextFile::LineEndIn(const char* p, int32_t available) const {
+    if (available <= 0) return 0;
+    if (available >= 2) {
+        if (mCRLF && p[0] == kCRChar && p[1] == kLFChar) return 2;
+        if (mLFCR && p[0] == kLFChar && p[1] == kCRChar) return 2;
+    }
+    if (mCR && p[0] == kCRChar) return 1;
+    if (mLF && p[0] == kLFChar) return 1;
+    return 0;
+}
+
+bool zTextFile::LineEndAt(const char* text, int16_t& length) const {
+    length = LineEndIn(text, text[0] != '\0' ? 2 : 1);
+    return length != 0;
+}
+
+const char* zTextFile::FindLineEnd(const char* text, int16_t& length) const {
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (LineEndAt(p, length)) return p;
+    }
+    length = 0;
+    return nullptr;
+}
+
+bool zTextFile::GotoLine(int32_t n, bool fromStart, int16_t* lineEndLength, bool mustExist) {
+    if (mStream != nullptr && fromStart) SetPosition(0);
+    if (n <= 0) return true;
+    if (mStream != nullptr) {
+        int32_t start = Tell();
+        int32_t found = 0;
+        if (mWholeFile) {
+            for (int32_t i = start; i < mSize;) {
+                int16_t length = LineEndIn(mBuffer + i, mSize - i);
+                if (length == 0) {
+                    ++i;
+                    continue;
+                }
+                i += length;
+                if (++found == n) {
+                    mPosition = i;
+                    if (lineEndLength != nullptr) *lineEndLength = length;
+                    return true;
+                }
+            }
+        } else {
+            int32_t offset = start;
+            while (offset < mSize) {
+                int32_t want = std::min(kWindow, mSize - offset);
+                int32_t got = 0;
+                while (got < want) {
+                    int32_t some = mStream->ReadSome(mBuffer + got, want - got);
+                    if (some <= 0) break;
+                    got += some;
+                }
+                if (got == 0) break;
+                mBuffer[got] = '\0';
+                bool more = offset + got < mSize;
+                int32_t i = 0;
+                while (i < got) {
+                    // Differs from the 3.1 platform because it held back every
+                    // trailing line-end byte, so a chunk of only line ends never
+                    // advanced: one byte is enough to see a pair whole.
+                    if (more && i == got - 1 && i > 0 && (mBuffer[i] == kCRChar || mBuffer[i] == kLFChar)) break;
+                    int16_t length = LineEndIn(mBuffer + i, got - i);
+                    if (length == 0) {
+                        ++i;
+                        continue;
+                    }
+                    i += length;
+                    if (++found == n) {
+                        mStream->Seek(offset + i);
+                        if (lineEndLength != nullptr) *lineEndLength = length;
+                        return true;
+                    }
+                }
+                offset += i;
+                if (i < got) mStream->Seek(offset);
+            }
+            mStream->Seek(start);
+        }
+    }
+    if (mustExist) ReportError(kErrGeneral, kModule, 420, "Requested line number not found in a text file.\n");
+    return false;
+}
+
+void zTextFile::ToLineEnd() {
+    int16_t length = 0;
+    if (GotoLine(1, false, &length, false)) SetPosition(Tell() - length);
+}
+
+bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out) {
+    int c;
+    while ((c = view.At(cursor)) != -1 && IsFieldSeparator(c)) ++cursor;
+    if (c == -1) return false;
+    int32_t begin = cursor;
+    if (c == '"') {
+        ++cursor;
+        for (;;) {
+            c = view.At(cursor);
+            if (c == -1) {
+                Diag() << "Unmatched quote in: <" << view.Data() + begin << ">\n";
+                ReportError(kErrGeneral, kModule, 773, "Unmatched quote in text file while parsing fields\n");
+            }
+            if (c == '\\' && view.At(cursor + 1) == '"') {
+                if (out != nullptr) *out += '"';
+                cursor += 2;
+                continue;
+            }
+            ++cursor;
+            if (c == '"') break;
+            if (out != nullptr) *out += char(c);
+        }
+    } else {
+        while ((c = view.At(cursor)) != -1 && !IsFieldSeparator(c)) {
+            if (c == '\\' && view.At(cursor + 1) == '"') {
+                if (out != nullptr) *out += '"';
+                cursor += 2;
+                continue;
+            }
+            if (out != nullptr) *out += char(c);
+            ++cursor;
+        }
+    }
+    while ((c = view.At(cursor)) != -1 && IsFieldSeparator(c)) ++cursor;
+    return true;
+}
+
+bool zTextFile::Read(zStr& out, bool gotoLine, int32_t line, bool fieldMode, int16_t field, bool mustExist) {
+    if (mStream == nullptr) return false;
+    if (gotoLine) GotoLine(line, true, nullptr, true);
+    View view(*this);
+    if (fieldMode) {
+        int32_t cursor = 0;
+        zStr value;
+        for (int16_t k = 0; k <= field; ++k) {
+            if (!ParseField(view, cursor, k == field ? &value : nullptr)) {
+                if (!mustExist) return false;
+                Diag() << "Requested field number: " << field << ", does not exist on line:\n" << view.Data();
+                ReportError(kErrGeneral, kModule, 577,
+                            "Line in a text file has less than the requested field number.\n");
+            }
+        }
+        out = value;
+        view.Consume(cursor);
+        return true;
+    }
+    if (view.Available(1) == 0) return false;
+    int32_t i = 0;
+    int16_t length = 0;
+    for (; i <= kMaxPiece; ++i) {
+        int32_t available = view.Available(i + 2);
+        if (available <= i) break;
+        length = LineEndIn(view.Data() + i, available - i);
+        if (length != 0) break;
+    }
+    if (i > kMaxPiece) {
+        // A line longer than any piece: delivered in pieces.
+        i = kMaxPiece;
+        if (mustExist) {
+            Diag() << "Encountered a text line longer than " << kMaxPiece << " chars\n";
+            ReportError(kErrGeneral, kModule, 622, "Encountered a suspiciously long text line: file corrupted?\n");
+        }
+    }
+    out.Assign(view.Data(), uint16_t(i));
+    view.Consume(i + length);
+    return true;
+}
+
+zTextFileOnFile::zTextFileOnFile(const zFileSpec& spec, int16_t mode) : zTextFile(nullptr), mFile(nullptr) {
+    if (gOpeners.bySpec == nullptr) ReportError(kErrGeneral, kModule, 800, "No file layer to open text files.\n");
+    mFile = gOpeners.bySpec(spec, mode);
+    try {
+        Attach(mFile, true);
+    } catch (...) {
+        delete mFile;
+        throw;
+    }
+}
+
+zTextFileOnFile::zTextFileOnFile(const zStr& path, int16_t mode) : zTextFile(nullptr), mFile(nullptr) {
+    if (gOpeners.byPath == nullptr) ReportError(kErrGeneral, kModule, 810, "No file layer to open text files.\n");
+    mFile = gOpeners.byPath(path, mode);
+    try {
+        Attach(mFile, true);
+    } catch (...) {
+        delete mFile;
+        throw;
+    }
+}
+
+zTextFileOnFile::zTextFileOnFile(uint16_t aliasId, int16_t mode) : zTextFile(nullptr), mFile(nullptr) {
+    if (gOpeners.byAlias == nullptr) ReportError(kErrGeneral, kModule, 820, "No file layer to open text files.\n");
+    mFile = gOpeners.byAlias(aliasId, mode);
+    try {
+        Attach(mFile, true);
+    } catch (...) {
+        delete mFile;
+        throw;
+    }
+}
+
+zTextFileOnFile::~zTextFileOnFile() {
+    delete mFile;
+    mFile = nullptr;
+}
