@@ -7,6 +7,8 @@
 #include <regex>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/diag.h"
 #include "core/except.h"
 #include "platform/testing.h"
@@ -33,11 +35,17 @@ protected:
     std::string mDir;
 };
 
-TEST(LogStartup, FirstLineOfTheRunLog) {
-    const std::string text = testsupport::ReadFile("cwl.log");
-    EXPECT_TRUE(std::regex_search(
-        text, std::regex("^1\\. Logging initialized at \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (AM|PM)\n")))
-        << text;
+// Other test processes of this program share its working directory and its
+// "cwl.log", so the run log is checked on a run of our own in a fresh folder.
+TEST(LogStartup, FirstAndLastLinesOfTheRunLog) {
+    const std::string dir = testsupport::FreshDir("runlog");
+    const std::string cmd = "cd '" + dir + "' && /proc/" + std::to_string(getpid()) +
+                            "/exe --gtest_filter=-* >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string text = testsupport::ReadFile(dir + "/cwl.log");
+    const std::string stamp = "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (AM|PM)\n";
+    EXPECT_TRUE(std::regex_search(text, std::regex("^1\\. Logging initialized at " + stamp))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Log manager shutting down at " + stamp + "$"))) << text;
     EXPECT_TRUE(LogExists());
 }
 
