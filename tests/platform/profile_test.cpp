@@ -10,34 +10,12 @@
 #include <string>
 
 #include "platform/testing_files.h"
+#include "tests/support/drive_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// Fresh drives C: (fixed), D: (CD-ROM) and E: (removable) for each test.
-class FilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        base_ = testsupport::FreshDir(std::string(info->test_suite_name()) + "_" + info->name());
-        char buf[PATH_MAX];
-        base_ = ::realpath(base_.c_str(), buf);
-        c_ = base_ + "/c";
-        d_ = base_ + "/d";
-        e_ = base_ + "/e";
-        ::mkdir(c_.c_str(), 0777);
-        ::mkdir(d_.c_str(), 0777);
-        ::mkdir(e_.c_str(), 0777);
-        ::setenv("ARBOLET_DRIVES", ("C=" + c_ + ";D=" + d_ + ":cdrom;E=" + e_ + ":removable").c_str(), 1);
-        ptest::ResetFiles();
-    }
-    void TearDown() override {
-        ::unsetenv("ARBOLET_DRIVES");
-        ptest::ResetFiles();
-    }
-    static void Touch(const std::string& path, const std::string& text = "x") { testsupport::WriteFile(path, text); }
-    std::string base_, c_, d_, e_;
-};
+using FilesTest = testsupport::DriveFixture;
 
 class ProfileTest : public FilesTest {
 protected:
