@@ -90,6 +90,11 @@ Globals& G() {
     return *g;
 }
 
+std::map<std::string, ClassRegistrar>& Registrars() {
+    static auto* r = new std::map<std::string, ClassRegistrar>;
+    return *r;
+}
+
 std::string Upper(const char* s) {
     std::string r;
     for (; s && *s; ++s) r += char(std::toupper(static_cast<unsigned char>(*s)));
@@ -447,6 +452,13 @@ void FreeTree(Window* w) {
     if (g.caret.owner == w->hwnd) g.caret = Caret{};
     if (g.tracker.hwnd == w->hwnd) g.tracker = Tracker{};
     if (g.lastClickHwnd == w->hwnd) g.lastClickHwnd = nullptr;
+    MenuWindowGone(w->hwnd);
+    // A window's menu goes with it.
+    if (!(w->style & WS_CHILD) && w->menu) {
+        HMENU m = w->menu;
+        w->menu = nullptr;
+        DestroyMenu(m);
+    }
     // Messages waiting for the window go with it.
     for (auto it = g.queue.begin(); it != g.queue.end();)
         it = (it->type == QueueEntry::Posted && it->msg.hwnd == w->hwnd) ? g.queue.erase(it) : it + 1;
@@ -550,6 +562,22 @@ HICON NewIcon(gdi_detail::IconImage img) {
 Icon* LookupIcon(HICON h) {
     auto it = G().icons.find(HandleValue(h));
     return it == G().icons.end() ? nullptr : it->second.get();
+}
+
+// A registered class, registering a built-in one on first use.
+std::shared_ptr<Class> FindClass(const char* name) {
+    if (!name || IS_INTRESOURCE(name)) return nullptr;
+    std::string key = Upper(name);
+    auto& classes = G().classes;
+    auto it = classes.find(key);
+    if (it != classes.end()) return it->second;
+    auto r = Registrars().find(key);
+    if (r == Registrars().end() || !r->second) return nullptr;
+    ClassRegistrar reg = r->second;
+    r->second = nullptr;  // once
+    reg();
+    it = classes.find(key);
+    return it == classes.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -774,15 +802,18 @@ BOOL UnregisterClass(const char* name, HINSTANCE) {
 }
 
 BOOL GetClassInfo(HINSTANCE, const char* name, WNDCLASS* out) {
-    if (!name) return FALSE;
-    auto it = G().classes.find(Upper(name));
-    if (it == G().classes.end()) return FALSE;
+    std::shared_ptr<Class> c = FindClass(name);
+    if (!c) return FALSE;
     if (out) {
-        *out = it->second->wc;
-        out->lpszClassName = it->second->name.c_str();
-        out->lpszMenuName = it->second->menuName.empty() ? MAKEINTRESOURCE(it->second->menuId) : it->second->menuName.c_str();
+        *out = c->wc;
+        out->lpszClassName = c->name.c_str();
+        out->lpszMenuName = c->menuName.empty() ? MAKEINTRESOURCE(c->menuId) : c->menuName.c_str();
     }
     return TRUE;
+}
+
+void RegisterBuiltinClass(const char* className, ClassRegistrar registrar) {
+    if (className && registrar) Registrars()[Upper(className)] = registrar;
 }
 
 int16_t GetClassName(HWND h, char* buf, int16_t size) {
@@ -832,9 +863,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
                     int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     Globals& g = G();
     display::Start();
-    if (!className) return nullptr;
-    auto ci = g.classes.find(Upper(className));
-    if (ci == g.classes.end()) return nullptr;
+    std::shared_ptr<Class> cls = FindClass(className);
+    if (!cls) return nullptr;
     Window* p = Desktop();
     Window* owner = nullptr;
     if (parent) {
@@ -848,21 +878,17 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     auto win = std::make_unique<Window>();
     Window* w = win.get();
     w->hwnd = MakeHandle<HWND>(NewHwndValue());
-    w->cls = ci->second;
-    w->proc = ci->second->wc.lpfnWndProc;
+    w->cls = cls;
+    w->proc = cls->wc.lpfnWndProc;
     w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     w->exStyle = exStyle;
     w->parent = p;
     w->owner = owner ? owner->hwnd : nullptr;
     w->instance = instance;
-    w->extra.assign(size_t(std::max<int16_t>(0, ci->second->wc.cbWndExtra)), 0);
-    if (style & WS_CHILD) {
-        w->menu = menu;
-    } else {
-        w->menu = menu;
-        if (!menu && (ci->second->menuId || !ci->second->menuName.empty()))
-            w->menu = nullptr;  // class menus come with the menu manager
-    }
+    w->extra.assign(size_t(std::max<int16_t>(0, cls->wc.cbWndExtra)), 0);
+    w->menu = menu;
+    if (!(style & WS_CHILD) && !menu && (cls->menuId || !cls->menuName.empty()))
+        w->menu = LoadMenu(instance, cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
     // Default placement of overlapped windows: cascading, three quarters of the screen.
     int32_t X = x, Y = y, Wd = width, Ht = height;
     Box scr = ScreenSize();
@@ -958,6 +984,8 @@ BOOL DestroyWindow(HWND h) {
     }
     if (g.capture && IsDescendant(Live(g.capture), w)) g.capture = nullptr;
     if (g.active == h) DoActivate(NextToActivate(w), WA_ACTIVE);
+    if (!Live(h)) return TRUE;
+    if (w->parent && IsMdiClient(w->parent)) MdiChildDestroying(w);
     if (!Live(h)) return TRUE;
     SendDestroy(w);
     if (Live(h)) FreeTree(w);
@@ -1364,11 +1392,11 @@ BOOL BringWindowToTop(HWND h) {
     if (IsTopLevel(w)) {
         if (G().active != h && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) DoActivate(w, WA_ACTIVE);
         else RaiseOwned(w);
-    } else {
+    } else if (!MdiBringToTop(w)) {
         Unlink(w);
         LinkAt(w, w->parent, true);
     }
-    if (IsShown(w)) InvalidateWhole(w);
+    if (Live(h) && IsShown(w)) InvalidateWhole(w);
     return TRUE;
 }
 
@@ -1468,6 +1496,11 @@ HWND SetFocus(HWND h) {
     if (!w || (w->style & WS_DISABLED)) return nullptr;
     Window* top = TopLevelOf(w);
     if (top && G().active != top->hwnd) {
+        // A window not shown yet (a dialog in WM_INITDIALOG) keeps the focus for when it is activated.
+        if (!(top->style & WS_VISIBLE) && !(top->style & WS_DISABLED)) {
+            SetFocusTo(w);
+            return old;
+        }
         if (!(top->style & WS_VISIBLE) || (top->style & WS_DISABLED)) return nullptr;
         DoActivate(top, WA_ACTIVE);
         if (!Live(h)) return old;
@@ -1628,7 +1661,7 @@ void DrawNonClient(Window* w) {
     Layout l = NcLayout(w);
     // Only outside the client area.
     gdi_detail::RegionSubtract(d->visible, gdi_detail::Offset(l.client, d->originX, d->originY));
-    bool active = G().active == w->hwnd || (w->parent != Desktop() && !IsTopLevel(w) && false);
+    bool active = G().active == w->hwnd || w->ncActive;
     int32_t W = w->rect.W(), H = w->rect.H();
     if (w->minimized) {
         DrawIconTitle(dc, w, active);
@@ -1718,6 +1751,7 @@ void DrawNonClient(Window* w) {
     if (!l.menuBar.Empty()) {
         Fill(dc, l.menuBar, GetSysColor(COLOR_MENU));
         Fill(dc, Box{l.menuBar.l, l.menuBar.b, l.menuBar.r, l.menuBar.b + 1}, black);
+        DrawMenuBarOf(dc, w, l.menuBar);
     }
     bool enabled = !(w->style & WS_DISABLED);
     if (!l.vscroll.Empty()) DrawScrollBar(dc, l.vscroll, w->vscroll, true, enabled);
@@ -2127,6 +2161,7 @@ bool Convert(QueueEntry& e) {
     Globals& g = G();
     State& st = GetState();
     if (e.type == QueueEntry::Char) {
+        if (MenuTracking()) return false;
         Window* target = Live(g.focus) ? Live(g.focus) : Live(g.active);
         if (!target) return false;
         e.msg.hwnd = target->hwnd;
@@ -2138,6 +2173,7 @@ bool Convert(QueueEntry& e) {
     if (e.type == QueueEntry::Key) {
         bool was = st.syncKeys[size_t(e.vk)];
         st.syncKeys[size_t(e.vk)] = e.down;
+        if (MenuFilterKey(e.vk, e.down)) return false;
         Window* focus = Live(g.focus);
         Window* target = focus ? focus : Live(g.active);
         if (!target) return false;
@@ -2158,6 +2194,7 @@ bool Convert(QueueEntry& e) {
     g.cursorY = e.y;
     static const int vk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     if (e.button >= 0) st.syncKeys[size_t(vk[e.button])] = e.down;
+    if (MenuFilterMouse(e.button, e.down, e.x, e.y)) return false;
     if (TrackMouse(e)) return false;
     Window* w = nullptr;
     int16_t hit = HTCLIENT;
@@ -2176,6 +2213,8 @@ bool Convert(QueueEntry& e) {
     UINT msg = WM_MOUSEMOVE;
     if (e.button >= 0) msg = e.down ? downMsg[e.button] : downMsg[e.button] + 1;
     if (e.button >= 0 && e.down && !g.capture) {
+        MdiButtonDown(w);
+        if (!Live(w->hwnd)) return false;
         if (top && g.active != top->hwnd) {
             LRESULT r = Send(w, WM_MOUSEACTIVATE, WPARAM(HandleValue(top->hwnd)), Pack(hit, int32_t(msg)));
             if (r != MA_NOACTIVATE && Live(top->hwnd)) DoActivate(top, WA_CLICKACTIVE);
@@ -2223,6 +2262,28 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     display::Start();
     FlushGraveyard();
     if (display::TakeTerminateRequest()) RequestClose();
+    if (!g.dropped.empty()) {
+        std::vector<std::string> files;
+        files.swap(g.dropped);
+        POINT pt;
+        pt.x = gdi_detail::Clamp16(g.cursorX);
+        pt.y = gdi_detail::Clamp16(g.cursorY);
+        // The window under the cursor that takes files, or else the active one.
+        Window* target = WindowAt(Desktop(), g.cursorX, g.cursorY);
+        while (target && target != Desktop() && !(target->exStyle & WS_EX_ACCEPTFILES)) target = target->parent;
+        if (!target || target == Desktop()) {
+            target = Live(g.active);
+            if (target && !(target->exStyle & WS_EX_ACCEPTFILES)) target = nullptr;
+        }
+        if (target) {
+            Box cb = ClientScreenBox(target);
+            POINT cp;
+            cp.x = gdi_detail::Clamp16(pt.x - cb.l);
+            cp.y = gdi_detail::Clamp16(pt.y - cb.t);
+            HDROP drop = MakeDrop(files, cp, cb.Contains(pt.x, pt.y) ? TRUE : FALSE);
+            if (drop) PostMessage(target->hwnd, WM_DROPFILES, WPARAM(HandleValue(drop)), 0);
+        }
+    }
     for (size_t i = 0; i < g.queue.size(); ++i) {
         if (g.queue[i].type != QueueEntry::Posted) {
             uint64_t seq = g.queue[i].seq;
@@ -2557,11 +2618,13 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(uint32_t(wp)) != WA_INACTIVE && !w->minimized) SetFocusTo(w);
         return 0;
     case WM_NCLBUTTONDOWN:
-        NcButtonDown(w, int16_t(wp), int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
+        if (int16_t(wp) == HTMENU) MenuBarClick(w, int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
+        else NcButtonDown(w, int16_t(wp), int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
         return 0;
     case WM_NCLBUTTONDBLCLK: {
         int16_t hit = int16_t(wp);
-        if (hit == HTSYSMENU) Send(w, WM_SYSCOMMAND, SC_CLOSE, lp);
+        if (hit == HTMENU) MenuBarClick(w, int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
+        else if (hit == HTSYSMENU) Send(w, WM_SYSCOMMAND, SC_CLOSE, lp);
         else if (hit == HTCAPTION && w->minimized) Send(w, WM_SYSCOMMAND, SC_RESTORE, lp);
         else if (hit == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             Send(w, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lp);
@@ -2584,6 +2647,13 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == WPARAM(VK_F4) && (uint32_t(lp) & (1u << 29))) {
             Window* top = TopLevelOf(w);
             if (top) Send(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wp == WPARAM(VK_F10)) {
+            if (Window* top = TopLevelOf(w)) MenuBarKey(top, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        if ((uint32_t(lp) & (1u << 29)) && wp > ' ') {
+            if (Window* top = TopLevelOf(w)) MenuBarKey(top, int(wp));
         }
         return 0;
     case WM_CLOSE: DestroyWindow(h); return 0;
@@ -2855,6 +2925,27 @@ BOOL SetMenu(HWND h, HMENU menu) {
 }
 
 HMENU GetSystemMenu(HWND, BOOL) { return nullptr; }
+
+UINT ArrangeIconicWindows(HWND parent) {
+    Window* p = parent ? Live(parent) : Desktop();
+    if (!p) return 0;
+    Box pc = p == Desktop() ? ScreenSize() : ClientBoxInWindow(p);
+    int32_t perRow = std::max<int32_t>(1, pc.W() / kIconCellW);
+    int32_t h = kIconBox + kIconTitleH;
+    std::vector<Window*> icons;
+    for (auto it = p->children.rbegin(); it != p->children.rend(); ++it)
+        if ((*it)->minimized && !(*it)->destroyed && ((*it)->style & WS_VISIBLE)) icons.push_back(*it);
+    for (size_t i = 0; i < icons.size(); ++i) {
+        int32_t slot = int32_t(i);
+        int32_t x = (slot % perRow) * kIconCellW;
+        int32_t y = pc.H() - h - 4 - (slot / perRow) * (h + 8);
+        SetWindowBox(icons[i], Box{x, y, x + kIconCellW, y + h}, true);
+        NotifyGeometry(icons[i]);
+    }
+    if (icons.empty()) return 0;
+    int32_t rows = (int32_t(icons.size()) + perRow - 1) / perRow;
+    return UINT(rows * (h + 8));
+}
 
 // ---------------------------------------------------------------- beeps and message boxes
 

@@ -621,8 +621,7 @@ int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t pos, BOOL redraw);
 int16_t GetScrollPos(HWND hwnd, int16_t bar);
 void ShowScrollBar(HWND hwnd, int16_t bar, BOOL show);
 
-// Menus: a handle is kept with the window and its bar reserved; the menu
-// manager comes with the dialog manager.
+// The menu of a top-level window (platform/menu.h has the rest of the menu manager).
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
@@ -636,3 +635,17 @@ constexpr UINT MF_MENUBREAK = 0x0040;
 constexpr UINT MF_END = 0x0080;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_HELP = 0x4000;
+
+// Minimised children of a window (or top-level windows for 0) in rows along
+// the bottom of its client area; returns the height of the rows.
+UINT ArrangeIconicWindows(HWND parent);
+
+// Window classes of other platform modules, registered on first use:
+// CreateWindow and GetClassInfo call the registrar when the name is unknown.
+using ClassRegistrar = void (*)();
+void RegisterBuiltinClass(const char* className, ClassRegistrar registrar);
+
+// The menu manager, the dialog manager and MDI come with USER.
+#include "platform/menu.h"
+#include "platform/dialog.h"
+#include "platform/mdi.h"

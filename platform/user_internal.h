@@ -47,6 +47,7 @@ struct Window {
     bool minimized = false;
     bool maximized = false;
     bool wasMaximized = false;  // restore a minimised window to maximised
+    bool ncActive = false;      // caption drawn active (the active MDI child)
     HMENU menu = nullptr;       // menu of a top-level window; a child's id
     HINSTANCE instance = nullptr;
     std::vector<uint8_t> extra;
@@ -121,5 +122,26 @@ int UnicodeToCp1252(uint32_t cp);
 
 // Modal loops call this when their queue is empty; true when a handler ran.
 bool ModalIdle(HWND modal);
+
+// The menu manager (platform/menu.cpp). bar is in window coordinates of dc.
+void DrawMenuBarOf(HDC dc, Window* w, const Box& bar);
+// Input while the menu is tracked; true when the menu took it.
+bool MenuFilterKey(int vk, bool down);
+bool MenuFilterMouse(int button, bool down, int32_t x, int32_t y);
+bool MenuTracking();
+// WM_NCLBUTTONDOWN on the bar (screen point); a key for the bar: a mnemonic
+// character, or 0 for Alt alone and F10.
+void MenuBarClick(Window* w, int32_t x, int32_t y);
+void MenuBarKey(Window* w, int ch);
+void MenuWindowGone(HWND hwnd);
+
+// MDI (platform/mdi.cpp).
+void MdiButtonDown(Window* w);
+bool MdiBringToTop(Window* w);
+void MdiChildDestroying(Window* w);
+bool IsMdiClient(const Window* w);
+
+// Dropped files (platform/shell.cpp): 0 when none lies on a mapped drive.
+HDROP MakeDrop(const std::vector<std::string>& hostPaths, POINT point, BOOL inClient);
 
 }  // namespace user_detail
