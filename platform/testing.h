@@ -77,8 +77,8 @@ void AnswerNextMessageBox(int16_t id);
 // Finding windows. Empty strings and id -1 match anything; parent 0 searches
 // every window, otherwise the parent's descendants.
 struct Query {
-    std::string className;
-    std::string text;
+    std::string className{};
+    std::string text{};
     int32_t id = -1;
     HWND parent = nullptr;
     bool visibleOnly = false;

@@ -65,7 +65,9 @@ TEST_F(Cache, AgainstAModel) {
             Obj got{0, 0};
             bool found = cache.GetObject(key, &got);
             ASSERT_EQ(found, it != model.end()) << step;
-            if (found) ASSERT_EQ(std::memcmp(&got, &it->second, sizeof got), 0) << step;
+            if (found) {
+                ASSERT_EQ(std::memcmp(&got, &it->second, sizeof got), 0) << step;
+            }
         }
         ASSERT_EQ(cache.Count(), int32_t(model.size()));
     }

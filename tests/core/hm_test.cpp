@@ -191,14 +191,18 @@ TEST_F(HM, ReallocKeepsContentsAcrossBothKinds) {
     for (uint32_t size : {20000u, 65300u, 100u, 7000u}) {
         HMHdl result = HMRealloc(h, size);
         EXPECT_EQ(result, h);
-        if (kWantCache) EXPECT_EQ(h, before) << "the id stays";
+        if (kWantCache) {
+            EXPECT_EQ(h, before) << "the id stays";
+        }
         EXPECT_EQ(HMSize(h, __FILE__, __LINE__), int32_t(size));
         p = Data(h);
         uint32_t kept = std::min<uint32_t>(size, 100);
         for (uint32_t i = 0; i < kept; ++i) ASSERT_EQ(p[i], uint8_t(i * 3)) << size;
         if (size > 100) p[size - 1] = 1;  // the whole new size is usable; the guards are behind it
         HMUnlock(h, __FILE__, __LINE__);
-        if (HMBlockHeadersOn()) EXPECT_EQ(HMRecoverHdl(Data(h)), h) << "the header holds the current handle";
+        if (HMBlockHeadersOn()) {
+            EXPECT_EQ(HMRecoverHdl(Data(h)), h) << "the header holds the current handle";
+        }
         if (HMBlockHeadersOn()) HMUnlock(h, __FILE__, __LINE__);
     }
     Raised r = Catch([&] { HMRealloc(h, 65301); });

@@ -326,7 +326,9 @@ TEST(FontTest, MetricsAndWidthsOfTheMappedFaces) {
         EXPECT_EQ(tm.tmAveCharWidth, fc.aveWidth);
         EXPECT_EQ(w, fc.textWidth);
         EXPECT_EQ(tm.tmWeight, fc.weight);
-        if (std::string(fc.face) == "courier") EXPECT_EQ(tm.tmPitchAndFamily & 1, 0);
+        if (std::string(fc.face) == "courier") {
+            EXPECT_EQ(tm.tmPitchAndFamily & 1, 0);
+        }
         SelectObject(c.dc, old);
         DeleteObject(f);
     }
