@@ -27,11 +27,11 @@ constexpr uint16_t kEligible = 0x4000;
 constexpr uint16_t kFirst = 0x8000;
 constexpr int32_t kLargestData = 1000000;
 
-[[noreturn]] void CacheError(int16_t line, int16_t id, ...) {
+[[noreturn]] void CacheError(int16_t line, int id, ...) {
     char text[256];
     va_list args;
     va_start(args, id);
-    std::vsnprintf(text, sizeof text, HMMessage(id), args);
+    std::vsnprintf(text, sizeof text, HMMessage(int16_t(id)), args);
     va_end(args);
     ReportError(kErrGeneral, "cache", line, text);
 }

@@ -31,11 +31,11 @@ Entry Unpack(const unsigned char* in) {
     return e;
 }
 
-[[noreturn]] void HdlError(int16_t line, int16_t id, ...) {
+[[noreturn]] void HdlError(int16_t line, int id, ...) {
     char text[256];
     va_list args;
     va_start(args, id);
-    std::vsnprintf(text, sizeof text, HMMessage(id), args);
+    std::vsnprintf(text, sizeof text, HMMessage(int16_t(id)), args);
     va_end(args);
     ReportError(kErrGeneral, "hdlcache", line, text);
 }

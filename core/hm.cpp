@@ -98,11 +98,11 @@ void DiagF(const char* format, ...) {
     Diag() << text;
 }
 
-void DiagId(int16_t id, ...) {
+void DiagId(int id, ...) {
     char text[1024];
     va_list args;
     va_start(args, id);
-    std::vsnprintf(text, sizeof text, HMMessage(id), args);
+    std::vsnprintf(text, sizeof text, HMMessage(int16_t(id)), args);
     va_end(args);
     Diag() << text;
 }

@@ -8,6 +8,7 @@
 
 #include "core/except.h"
 #include "platform/testing_files.h"
+#include "fuzz/scratch_drive.h"
 #include "storage/file.h"
 #include "store/qvobjekt.h"
 
@@ -18,17 +19,7 @@ namespace {
 std::string gRoot;
 
 void Setup() {
-    char pattern[] = "/tmp/objfile_fuzz_XXXXXX";
-    gRoot = ::mkdtemp(pattern);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(gRoot, ec);
-    });
-    fs::create_directories(gRoot + "/c");
-    std::string table = "C=" + gRoot + "/c";
-    ::setenv("ARBOLET_DRIVES", table.c_str(), 1);
-    ptest::ResetFiles();
-    FileAutoInit().Init();
+    gRoot = fuzzsupport::StartScratchDrive("objfile_fuzz");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/testing_files.h"
 #include "platform/user.h"
 #include "storage/archive.h"
+#include "fuzz/scratch_drive.h"
 #include "storage/file.h"
 #include "tests/fixtures/archive_gen.h"
 
@@ -22,17 +23,7 @@ namespace {
 std::string gRoot;
 
 void Setup() {
-    char pattern[] = "/tmp/unpack_fuzz_XXXXXX";
-    gRoot = ::mkdtemp(pattern);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(gRoot, ec);
-    });
-    fs::create_directories(gRoot + "/c");
-    std::string table = "C=" + gRoot + "/c";
-    ::setenv("ARBOLET_DRIVES", table.c_str(), 1);
-    ptest::ResetFiles();
-    FileAutoInit().Init();
+    gRoot = fuzzsupport::StartScratchDrive("unpack_fuzz");
     ptest::SetMessageBoxHandler([](const std::string&, const std::string&, UINT) -> int16_t { return IDNO; });
 }
 

@@ -283,7 +283,6 @@ void FontDraw(Font& f, Surface& s, const Region& clip, int32_t x, int32_t y, con
         pen += dx ? dx[i] : g.advance;
     }
     if (f.underline || f.strikeOut) {
-        Box line;
         if (f.underline) {
             int32_t uy = y + std::min(f.underlinePos, f.ascent + f.descent - f.underlineThick);
             FillBox(s, clip, Box{x, uy, pen, uy + f.underlineThick}, pixel);

@@ -89,7 +89,7 @@ private:
     zFileSpec mSpec;
     int16_t mCount;
     int16_t mMode;
-    uint8_t mbWritable;
+    [[maybe_unused]] uint8_t mbWritable;  // kept with the record; nothing reads it yet
     HMHdl mDirectoryHdl;
 };
 
