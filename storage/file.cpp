@@ -192,8 +192,8 @@ zFile::~zFile() {
 }
 
 bool zFile::Open(const zFileSpec& spec, int16_t mode) {
-    // Differs from the 3.1 platform because the specification was replaced
-    // before closing, so a temporary file deleted the new name instead of itself.
+    // Close first: taking the new name before closing made a temporary file
+    // delete the new name instead of itself.
     if (mOpened || mDeleteOnClose) Close();
     mSpec = spec;
     return DoOpen(mode, false);

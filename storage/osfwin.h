@@ -1,5 +1,5 @@
 // The operating-system file layer: one OS file handle (zOSFile) and the
-// file-system utilities by path text, file specification or alias id.
+// file-system utilities by path text, zFileSpec or alias id.
 // Tests return false (with a reason where asked); the rest raise errors.
 #pragma once
 
@@ -47,7 +47,7 @@ private:
     OFSTRUCT mRecord;
 };
 
-// Would give the file the specification's type and creator codes; this
+// Would give the file the zFileSpec's type and creator codes; this
 // platform has none.
 void OSApplyFileCodes(const zFileSpec& spec);
 
@@ -107,5 +107,5 @@ bool MakeWritable(const zFileSpec& spec);
 // Types: 0 and 3 the program's directory, 1 the temporary directory, 2 "c:\",
 // 4 the Windows directory. Cached; the caller does not own the result.
 zFileSpec* StandardDirectory(int16_t type);
-// Deletes the cached specifications (the "File" step's shutdown).
+// Deletes the cached zFileSpecs (the "File" step's shutdown).
 void FreeStandardDirectories();
