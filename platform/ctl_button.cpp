@@ -263,44 +263,6 @@ bool Inside(HWND h, LPARAM lp) {
     return PtInRect(&r, p) != 0;
 }
 
-// Mouse input that the window layer gave a transparent group box belongs to
-// the sibling under the point.
-bool ForwardFromGroup(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (int16_t(wp) != HTTRANSPARENT) return false;
-    UINT client = 0;
-    switch (msg) {
-    case WM_NCMOUSEMOVE: client = WM_MOUSEMOVE; break;
-    case WM_NCLBUTTONDOWN: client = WM_LBUTTONDOWN; break;
-    case WM_NCLBUTTONUP: client = WM_LBUTTONUP; break;
-    case WM_NCLBUTTONDBLCLK: client = WM_LBUTTONDBLCLK; break;
-    case WM_NCRBUTTONDOWN: client = WM_RBUTTONDOWN; break;
-    case WM_NCRBUTTONUP: client = WM_RBUTTONUP; break;
-    default: return false;
-    }
-    POINT scr;
-    scr.x = int16_t(LOWORD(uint32_t(lp)));
-    scr.y = int16_t(HIWORD(uint32_t(lp)));
-    HWND parent = GetParent(h);
-    if (!parent) return true;
-    for (HWND c = GetWindow(h, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(c)) continue;
-        RECT wr;
-        GetWindowRect(c, &wr);
-        if (!PtInRect(&wr, scr)) continue;
-        if (!IsWindowEnabled(c)) return true;
-        POINT p = scr;
-        ScreenToClient(c, &p);
-        if (client == WM_LBUTTONDBLCLK && !(GetClassWord(c, GCW_STYLE) & CS_DBLCLKS)) client = WM_LBUTTONDOWN;
-        WPARAM keys = 0;
-        if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
-        if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
-        if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
-        SendMessage(c, client, keys, LPARAM(MAKELONG(uint16_t(p.x), uint16_t(p.y))));
-        return true;
-    }
-    return true;
-}
-
 }  // namespace
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -321,14 +283,6 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return DLGC_BUTTON;
     case WM_NCHITTEST:
         if (k == BS_GROUPBOX) return HTTRANSPARENT;
-        return DefWindowProc(h, msg, wp, lp);
-    case WM_NCMOUSEMOVE:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONUP:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-        if (k == BS_GROUPBOX && ForwardFromGroup(h, msg, wp, lp)) return 0;
         return DefWindowProc(h, msg, wp, lp);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

@@ -393,7 +393,12 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY: FreeState(h); return DefWindowProc(h, msg, wp, lp);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Multi(h)) code |= DLGC_WANTALLKEYS;
+        // A multi-line edit takes every key (Enter included) except Tab and
+        // Escape in the message looked at, which stay with the dialog.
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        bool dialogKey = m && ((m->message == WM_KEYDOWN && (m->wParam == WPARAM(VK_TAB) || m->wParam == WPARAM(VK_ESCAPE))) ||
+                               (m->message == WM_CHAR && (m->wParam == WPARAM('\t') || m->wParam == WPARAM(0x1B))));
+        if (Multi(h) && !dialogKey) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_ERASEBKGND: return 1;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/ctl_common.h"
+#include "platform/user_internal.h"
 
 namespace ctl_detail {
 namespace {
@@ -140,6 +141,21 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         st->trackPos = st->pos;
         SetCapture(h);
         InvalidateRect(h, nullptr, FALSE);
+        if (part < 4) {
+            // Held down, the part repeats while the cursor stays on it.
+            user_detail::StartAutoRepeat(h, [h] {
+                BarState* s = StateOf<BarState>(h);
+                if (!s || s->part < 0 || s->part >= 4) return;
+                POINT p;
+                GetCursorPos(&p);
+                ScreenToClient(h, &p);
+                RECT r;
+                GetClientRect(h, &r);
+                if (!PtInRect(&r, p)) return;
+                int32_t g = 0;
+                if (PartAt(h, *s, Vertical(h) ? p.y : p.x, &g) == s->part) TellPart(h, s->part);
+            });
+        }
         TellPart(h, part);
         return 0;
     }
@@ -158,6 +174,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         int part = st->part;
         int16_t p = st->trackPos;
         st->part = -1;
+        user_detail::StopAutoRepeat(h);
         if (GetCapture() == h) ReleaseCapture();
         InvalidateRect(h, nullptr, FALSE);
         if (part == 4) Tell(h, SB_THUMBPOSITION, p);

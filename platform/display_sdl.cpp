@@ -92,6 +92,8 @@ public:
         return true;
     }
     ~Sdl() override {
+        for (SDL_Cursor*& c : mCursors)
+            if (c) SDL_FreeCursor(c);
         if (mAudio) SDL_CloseAudioDevice(mAudio);
         if (mTexture) SDL_DestroyTexture(mTexture);
         if (mRenderer) SDL_DestroyRenderer(mRenderer);
@@ -108,6 +110,7 @@ public:
     }
 
     void Pump(int32_t waitMs) override {
+        ShowShape(user_detail::ShapeOf(GetCursor()));
         SDL_Event e;
         bool any = waitMs > 0 ? SDL_WaitEventTimeout(&e, waitMs) != 0 : SDL_PollEvent(&e) != 0;
         while (any) {
@@ -137,6 +140,33 @@ public:
     }
 
 private:
+    // The cursor the program set, as one of SDL's system cursors.
+    void ShowShape(user_detail::CursorShape shape) {
+        if (mShapeSet && shape == mShape) return;
+        mShapeSet = true;
+        mShape = shape;
+        using S = user_detail::CursorShape;
+        if (shape == S::None) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (shape) {
+        case S::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case S::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+        case S::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case S::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case S::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case S::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case S::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case S::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+        default: break;
+        }
+        if (!mCursors[id]) mCursors[id] = SDL_CreateSystemCursor(id);
+        if (mCursors[id]) SDL_SetCursor(mCursors[id]);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
     void Handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: user_detail::RequestClose(); break;
@@ -178,6 +208,9 @@ private:
     SDL_AudioDeviceID mAudio = 0;
     bool mAudioTried = false;
     int mRate = 22050;
+    SDL_Cursor* mCursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    user_detail::CursorShape mShape = user_detail::CursorShape::Arrow;
+    bool mShapeSet = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/user_internal.h"
 
@@ -21,6 +22,9 @@ struct Client {
     HWND active = nullptr;
     int32_t cascade = 0;
     bool listSeparator = false;
+    // While a child is maximised the frame's title is "Frame - [Child]".
+    bool merged = false;
+    std::string frameTitle;
 };
 
 std::map<uintptr_t, Client>& Clients() {
@@ -65,6 +69,30 @@ void RefreshWindowMenu(HWND client) {
     }
 }
 
+// The frame's title and menu bar follow the maximised child.
+void MergeIntoFrame(HWND client) {
+    Client* c = ClientOf(client);
+    user_detail::Window* frame = user_detail::Find(GetParent(client));
+    if (!c || !frame) return;
+    user_detail::Window* child = user_detail::MdiMaximizedChild(frame);
+    std::string text;
+    if (child) {
+        if (!c->merged) c->frameTitle = frame->text;
+        c->merged = true;
+        text = c->frameTitle + " - [" + child->text + "]";
+    } else if (c->merged) {
+        c->merged = false;
+        text = c->frameTitle;
+    } else {
+        return;
+    }
+    if (frame->text != text) {
+        frame->text = text;
+        frame->ncDirty = true;
+    }
+    DrawMenuBar(frame->hwnd);
+}
+
 void Activate(HWND client, HWND child) {
     Client* c = ClientOf(client);
     user_detail::Window* cw = user_detail::Find(child);
@@ -93,6 +121,7 @@ void Activate(HWND client, HWND child) {
         if (f != child && !IsChild(child, f)) SetFocus(child);
     }
     RefreshWindowMenu(client);
+    MergeIntoFrame(client);
 }
 
 // Children in z-order that can be activated.
@@ -114,6 +143,7 @@ void Maximize(HWND client, HWND child) {
         if (k != child && IsZoomed(k)) ShowWindow(k, SW_SHOWNOACTIVATE);
     ShowWindow(child, SW_SHOWMAXIMIZED);
     Activate(client, child);
+    MergeIntoFrame(client);
 }
 
 void Next(HWND client, HWND from, bool previous) {
@@ -316,6 +346,17 @@ namespace user_detail {
 
 bool IsMdiClient(const Window* w) { return w && ClientOf(w->hwnd) != nullptr; }
 
+Window* MdiMaximizedChild(const Window* frame) {
+    if (!frame || (frame->style & WS_CHILD)) return nullptr;
+    for (Window* k : frame->children) {
+        Client* c = k->destroyed ? nullptr : ClientOf(k->hwnd);
+        if (!c) continue;
+        Window* a = Find(c->active);
+        if (a && a->maximized && !a->destroying && (a->style & WS_VISIBLE)) return a;
+    }
+    return nullptr;
+}
+
 void MdiButtonDown(Window* w) {
     for (Window* a = w; a && a->parent; a = a->parent) {
         if (!IsMdiClient(a->parent)) continue;
@@ -352,6 +393,7 @@ void MdiChildDestroying(Window* w) {
         }
     }
     RefreshWindowMenu(client);
+    MergeIntoFrame(client);
 }
 
 }  // namespace user_detail
@@ -377,6 +419,16 @@ LRESULT DefFrameProc(HWND h, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
         if (c && IsWindow(client)) SetFocus(client);
         return 0;
+    case WM_SETTEXT:
+        // The frame's own title; the merged one follows it.
+        if (c && c->merged) {
+            c->frameTitle = lp ? reinterpret_cast<const char*>(lp) : "";
+            c->merged = false;
+            LRESULT r = DefWindowProc(h, msg, wp, lp);
+            MergeIntoFrame(client);
+            return r;
+        }
+        return DefWindowProc(h, msg, wp, lp);
     default: return DefWindowProc(h, msg, wp, lp);
     }
 }
@@ -401,8 +453,13 @@ LRESULT DefMDIChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(h, msg, wp, lp);
         if (c) RefreshWindowMenu(client);
+        if (c) MergeIntoFrame(client);
         return r;
     }
+    case WM_SIZE:
+        // Maximised or restored: the frame's title and bar follow.
+        if (c) MergeIntoFrame(client);
+        return DefWindowProc(h, msg, wp, lp);
     default: return DefWindowProc(h, msg, wp, lp);
     }
 }

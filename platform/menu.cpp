@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "platform/resdata.h"
 #include "platform/user_internal.h"
 
@@ -174,6 +175,30 @@ std::vector<Box> BarBoxes(const Menu& m, const Box& bar) {
     return out;
 }
 
+// A maximised MDI child puts its system-menu box at the left end of the
+// frame's bar and its restore box at the right end; the items sit between.
+constexpr int32_t kChildBox = 20;
+struct BarParts {
+    Box items, sysBox, restoreBox;  // the window's coordinates; the boxes empty without a child
+    user_detail::Window* child = nullptr;
+};
+BarParts PartsOf(user_detail::Window* w, const Box& bar) {
+    BarParts p;
+    p.items = bar;
+    p.child = user_detail::MdiMaximizedChild(w);
+    if (!p.child) return p;
+    if (p.child->style & WS_SYSMENU) {
+        p.sysBox = Box{bar.l, bar.t, bar.l + kChildBox, bar.b};
+        p.items.l += kChildBox;
+    }
+    if (p.child->style & WS_MAXIMIZEBOX) {
+        p.restoreBox = Box{bar.r - kChildBox, bar.t, bar.r, bar.b};
+        p.items.r -= kChildBox;
+    }
+    return p;
+}
+Box ItemsOf(user_detail::Window* w) { return PartsOf(w, user_detail::NcLayout(w).menuBar).items; }
+
 struct PopupLayout {
     std::vector<Box> boxes;  // client coordinates
     int32_t width = 0, height = 0, accelX = 0;
@@ -215,7 +240,18 @@ struct Tracking {
     HWND owner = nullptr;
     std::vector<Level> levels;  // the bar first
     bool altTap = false;
+    // The system menu of sysWindow: level 0 stands for its box (sysBox, screen).
+    bool sys = false;
+    HWND sysWindow = nullptr;
+    Box sysBox;
+    DWORD sysOpened = 0;
 };
+
+// System menus, made on first use, one per window.
+std::map<uintptr_t, HMENU>& SysMenus() {
+    static auto* m = new std::map<uintptr_t, HMENU>;
+    return *m;
+}
 
 Tracking& T() {
     static auto* t = new Tracking;
@@ -257,12 +293,20 @@ void EndTracking() {
     t.on = false;
     t.levels.clear();
     t.owner = nullptr;
+    t.sys = false;
+    t.sysWindow = nullptr;
 }
 
 void Pick(UINT id) {
     HWND owner = T().owner;
+    bool sys = T().sys;
+    HWND target = T().sysWindow;
     EndTracking();
-    if (IsWindow(owner)) PostMessage(owner, WM_COMMAND, WPARAM(id), 0);
+    if (sys) {
+        if (IsWindow(target)) PostMessage(target, WM_SYSCOMMAND, WPARAM(id), 0);
+    } else if (IsWindow(owner)) {
+        PostMessage(owner, WM_COMMAND, WPARAM(id), 0);
+    }
 }
 
 const Item* SelectedItem(const Level& l) {
@@ -282,23 +326,28 @@ void OpenPopup(bool selectFirst) {
     Tracking& t = T();
     if (t.levels.empty()) return;
     Level& parent = t.levels.back();
+    bool sysLevel = t.sys && t.levels.size() == 1;
     const Item* it = SelectedItem(parent);
-    if (!it || !(it->flags & MF_POPUP) || Grayed(*it)) return;
-    HMENU sub = it->popup;
-    int32_t parentSel = parent.sel;
+    if (!sysLevel && (!it || !(it->flags & MF_POPUP) || Grayed(*it))) return;
+    HMENU sub = sysLevel ? GetSystemMenu(t.sysWindow, FALSE) : it->popup;
+    int32_t parentSel = sysLevel ? 0 : parent.sel;
     bool fromBar = t.levels.size() == 1;
     user_detail::Window* owner = OwnerWindow();
     if (!owner) return;
-    SendMessage(t.owner, WM_INITMENUPOPUP, WPARAM(HandleValue(sub)), LPARAM(MAKELONG(uint16_t(parentSel), 0)));
+    SendMessage(sysLevel ? t.sysWindow : t.owner, WM_INITMENUPOPUP, WPARAM(HandleValue(sub)),
+                LPARAM(MAKELONG(uint16_t(parentSel), sysLevel ? 1 : 0)));
     if (!T().on || !IsWindow(t.owner)) return;
     Menu* m = Lookup(sub);
     if (!m) return;
     PopupLayout l = LayoutPopup(*m);
     int32_t x, y;
-    if (fromBar) {
+    if (sysLevel) {
+        x = t.sysBox.l;
+        y = t.sysBox.b;
+    } else if (fromBar) {
         Menu* bar = Lookup(t.levels[0].menu);
         if (!bar) return;
-        std::vector<Box> boxes = BarBoxes(*bar, user_detail::NcLayout(owner).menuBar);
+        std::vector<Box> boxes = BarBoxes(*bar, ItemsOf(owner));
         Box wb = user_detail::WindowScreenBox(owner);
         Box b = gdi_detail::Offset(boxes[size_t(parentSel)], wb.l, wb.t);
         x = b.l;
@@ -368,6 +417,12 @@ bool HitTest(int32_t x, int32_t y, size_t* level, int32_t* item) {
     }
     user_detail::Window* ow = OwnerWindow();
     if (!ow || t.levels.empty()) return false;
+    if (t.sys) {
+        if (!t.sysBox.Contains(x, y)) return false;
+        *level = 0;
+        *item = 0;
+        return true;
+    }
     Box bar = BarScreenBox(ow);
     if (!bar.Contains(x, y)) return false;
     *level = 0;
@@ -375,7 +430,7 @@ bool HitTest(int32_t x, int32_t y, size_t* level, int32_t* item) {
     Menu* m = Lookup(t.levels[0].menu);
     if (!m) return true;
     Box wb = user_detail::WindowScreenBox(ow);
-    std::vector<Box> boxes = BarBoxes(*m, user_detail::NcLayout(ow).menuBar);
+    std::vector<Box> boxes = BarBoxes(*m, ItemsOf(ow));
     for (size_t k = 0; k < boxes.size(); ++k)
         if (gdi_detail::Offset(boxes[k], wb.l, wb.t).Contains(x, y)) *item = int32_t(k);
     return true;
@@ -665,15 +720,52 @@ int16_t TranslateAccelerator(HWND, HACCEL, const MSG*) { return 0; }
 
 namespace user_detail {
 
+void DrawChildBoxes(HDC dc, const BarParts& p) {
+    auto fill = [&](const Box& b, COLORREF c) {
+        HBRUSH br = CreateSolidBrush(c);
+        RECT r = gdi_detail::ToRect(b);
+        FillRect(dc, &r, br);
+        DeleteObject(br);
+    };
+    COLORREF black = RGB(0, 0, 0);
+    if (!p.sysBox.Empty()) {
+        // The system-menu box: a bar on the face, as on a caption.
+        Box b = p.sysBox;
+        fill(b, GetSysColor(COLOR_BTNFACE));
+        fill(Box{b.r - 1, b.t, b.r, b.b}, black);
+        int32_t my = (b.t + b.b) / 2;
+        Box bar{b.l + 4, my - 1, b.r - 5, my + 2};
+        fill(gdi_detail::Offset(bar, 1, 1), GetSysColor(COLOR_BTNSHADOW));
+        fill(bar, black);
+        fill(Box{bar.l + 1, bar.t + 1, bar.r - 1, bar.b - 1}, RGB(255, 255, 255));
+    }
+    if (!p.restoreBox.Empty()) {
+        // The restore box: a raised button with arrows up and down.
+        Box b = p.restoreBox;
+        fill(b, GetSysColor(COLOR_BTNFACE));
+        fill(Box{b.l, b.t, b.r, b.t + 1}, RGB(255, 255, 255));
+        fill(Box{b.l, b.t, b.l + 1, b.b}, RGB(255, 255, 255));
+        fill(Box{b.l, b.b - 1, b.r, b.b}, GetSysColor(COLOR_BTNSHADOW));
+        fill(Box{b.r - 1, b.t, b.r, b.b}, GetSysColor(COLOR_BTNSHADOW));
+        int32_t cx = (b.l + b.r) / 2, cy = (b.t + b.b) / 2;
+        for (int32_t i = 0; i < 4; ++i) {
+            fill(Box{cx - i, cy - 5 + i, cx + i + 1, cy - 4 + i}, black);
+            fill(Box{cx - i, cy + 4 - i, cx + i + 1, cy + 5 - i}, black);
+        }
+    }
+}
+
 void DrawMenuBarOf(HDC dc, Window* w, const Box& bar) {
     Menu* m = Lookup(w->menu);
     if (!m) return;
     Tracking& t = T();
-    int32_t sel = (t.on && t.owner == w->hwnd && !t.levels.empty()) ? t.levels[0].sel : -1;
-    std::vector<Box> boxes = BarBoxes(*m, bar);
+    int32_t sel = (t.on && !t.sys && t.owner == w->hwnd && !t.levels.empty()) ? t.levels[0].sel : -1;
+    BarParts parts = PartsOf(w, bar);
+    DrawChildBoxes(dc, parts);
+    std::vector<Box> boxes = BarBoxes(*m, parts.items);
     HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     SetBkMode(dc, TRANSPARENT);
-    IntersectClipRect(dc, int16_t(bar.l), int16_t(bar.t), int16_t(bar.r), int16_t(bar.b));
+    IntersectClipRect(dc, int16_t(parts.items.l), int16_t(bar.t), int16_t(parts.items.r), int16_t(bar.b));
     for (size_t i = 0; i < m->items.size(); ++i) {
         const Item& it = m->items[i];
         RECT r = gdi_detail::ToRect(boxes[i]);
@@ -697,6 +789,19 @@ bool MenuTracking() { return T().on; }
 
 void MenuBarClick(Window* w, int32_t x, int32_t y) {
     if (!w || (w->style & WS_CHILD) || !Lookup(w->menu)) return;
+    BarParts parts = PartsOf(w, NcLayout(w).menuBar);
+    if (parts.child) {
+        Box wb = WindowScreenBox(w);
+        Box sb = gdi_detail::Offset(parts.sysBox, wb.l, wb.t);
+        if (!parts.sysBox.Empty() && sb.Contains(x, y)) {
+            OpenSystemMenu(parts.child, sb, false);
+            return;
+        }
+        if (!parts.restoreBox.Empty() && gdi_detail::Offset(parts.restoreBox, wb.l, wb.t).Contains(x, y)) {
+            PostMessage(parts.child->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            return;
+        }
+    }
     StartTracking(w);
     size_t level;
     int32_t item;
@@ -756,7 +861,9 @@ bool MenuFilterKey(int vk, bool down) {
     case VK_MENU:
     case VK_F10: EndTracking(); break;
     case VK_ESCAPE:
-        if (t.levels.size() > 1) {
+        if (t.sys) {
+            EndTracking();
+        } else if (t.levels.size() > 1) {
             ClosePopupsFrom(t.levels.size() - 1);
             Invalidate(t.levels.back());
         } else {
@@ -765,12 +872,12 @@ bool MenuFilterKey(int vk, bool down) {
         break;
     case VK_LEFT:
         if (t.levels.size() > 2) ClosePopupsFrom(t.levels.size() - 1);
-        else MoveBar(-1);
+        else if (!t.sys) MoveBar(-1);
         break;
     case VK_RIGHT: {
         const Item* it = deepest > 0 ? SelectedItem(t.levels[deepest]) : nullptr;
         if (it && (it->flags & MF_POPUP) && !Grayed(*it)) OpenPopup(true);
-        else MoveBar(1);
+        else if (!t.sys) MoveBar(1);
         break;
     }
     case VK_UP:
@@ -832,6 +939,15 @@ bool MenuFilterMouse(int button, bool down, int32_t x, int32_t y) {
             return true;
         }
         if (item < 0) return true;
+        if (level == 0 && t.sys) {
+            // Behaves like the 3.1 platform: a double click on the box closes the
+            // window, on an icon it restores it.
+            HWND target = t.sysWindow;
+            bool dbl = TickDiff(GetCurrentTime(), t.sysOpened) <= int32_t(GetDoubleClickTime());
+            EndTracking();
+            if (dbl && IsWindow(target)) PostMessage(target, WM_SYSCOMMAND, IsIconic(target) ? SC_RESTORE : SC_CLOSE, 0);
+            return true;
+        }
         if (level == 0) {
             if (t.levels[0].sel == item && t.levels.size() > 1) {
                 EndTracking();
@@ -862,10 +978,84 @@ bool MenuFilterMouse(int button, bool down, int32_t x, int32_t y) {
     return true;
 }
 
+HMENU SystemMenuOf(Window* w, bool revert) {
+    if (!w) return nullptr;
+    auto& all = SysMenus();
+    auto it = all.find(HandleValue(w->hwnd));
+    if (revert) {
+        if (it != all.end()) {
+            DestroyMenu(it->second);
+            all.erase(it);
+        }
+        return nullptr;
+    }
+    if (it != all.end() && IsMenu(it->second)) return it->second;
+    HMENU m = CreatePopupMenu();
+    bool mdiChild = (w->style & WS_CHILD) && w->parent && IsMdiClient(w->parent);
+    AppendMenu(m, MF_STRING, SC_RESTORE, "&Restore");
+    AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
+    AppendMenu(m, MF_STRING, SC_SIZE, "&Size");
+    AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(m, MF_STRING, SC_CLOSE, mdiChild ? "&Close\tCtrl+F4" : "&Close\tAlt+F4");
+    if (mdiChild) {
+        AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(m, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+    }
+    all[HandleValue(w->hwnd)] = m;
+    return m;
+}
+
+void OpenSystemMenu(Window* w, const Box& screenBox, bool byKey) {
+    if (!w || !(w->style & WS_SYSMENU) || T().on) return;
+    Window* top = w;
+    while (top->parent && top->parent != Desktop()) top = top->parent;
+    HMENU m = SystemMenuOf(w, false);
+    // A maximised MDI child's box is the one in the frame's bar.
+    Box box = screenBox;
+    BarParts parts = PartsOf(top, NcLayout(top).menuBar);
+    if (parts.child == w && !parts.sysBox.Empty()) {
+        Box wb = WindowScreenBox(top);
+        box = gdi_detail::Offset(parts.sysBox, wb.l, wb.t);
+    }
+    // Items as the window's styles and state allow.
+    bool minMax = w->minimized || w->maximized;
+    auto enable = [&](UINT cmd, bool on) { EnableMenuItem(m, cmd, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    enable(SC_RESTORE, minMax);
+    enable(SC_MOVE, !w->maximized);
+    enable(SC_SIZE, (w->style & WS_THICKFRAME) && !minMax);
+    enable(SC_MINIMIZE, (w->style & WS_MINIMIZEBOX) && !w->minimized);
+    enable(SC_MAXIMIZE, (w->style & WS_MAXIMIZEBOX) && !w->maximized);
+    enable(SC_CLOSE, !(w->cls && (w->cls->wc.style & CS_NOCLOSE)));
+    Tracking& t = T();
+    t.on = true;
+    t.owner = top->hwnd;
+    t.sys = true;
+    t.sysWindow = w->hwnd;
+    t.sysBox = box;
+    t.sysOpened = GetCurrentTime();
+    t.levels.push_back(Level{});
+    t.levels[0].sel = 0;
+    SendMessage(w->hwnd, WM_INITMENU, WPARAM(HandleValue(m)), 0);
+    if (!T().on || !IsWindow(t.sysWindow)) {
+        EndTracking();
+        return;
+    }
+    OpenPopup(byKey);
+    if (T().on && T().levels.size() < 2) EndTracking();
+}
+
 void MenuWindowGone(HWND hwnd) {
+    auto& all = SysMenus();
+    auto it = all.find(HandleValue(hwnd));
+    if (it != all.end()) {
+        DestroyMenu(it->second);
+        all.erase(it);
+    }
     Tracking& t = T();
     if (!t.on || t.closing) return;
-    if (hwnd == t.owner) {
+    if (hwnd == t.owner || (t.sys && hwnd == t.sysWindow)) {
         t.owner = nullptr;
         EndTracking();
         return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/resdata.h"
@@ -48,6 +49,15 @@ struct Tracker {
     int32_t part = 0;  // scroll: 0 arrow up, 1 arrow down, 2 page up, 3 page down, 4 thumb
     int32_t thumbOffset = 0;
     int16_t trackPos = 0;
+    // Moving and sizing: started from the system menu (keys move the outline),
+    // the key offset, and the outline inverted on the screen.
+    bool keyboard = false;
+    int32_t keyX = 0, keyY = 0;
+    bool outlineOn = false;    // inverted on the screen now
+    bool outlineWant = false;  // shown between paints
+    Box outline, outlineClip;  // screen; a child's outline stays inside its parent
+    // Scroll arrows held down repeat from this tick on.
+    DWORD nextRepeat = 0;
 };
 
 struct Icon {
@@ -66,7 +76,7 @@ struct Globals {
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
-    HCURSOR cursor = nullptr;
+    HCURSOR cursor = MakeHandle<HCURSOR>(32512);  // the arrow
     int32_t cursorX = 0, cursorY = 0;
     int cursorShow = 0;
     MSG current;  // the message last returned by the queue
@@ -83,6 +93,10 @@ struct Globals {
     uintptr_t nextIcon = 0x0101;
     std::vector<std::string> dropped;
     int32_t cascade = 0;
+    // The one auto-repeat of a held mouse button (scroll arrows).
+    HWND repeatHwnd = nullptr;
+    std::function<void()> repeatFire;
+    DWORD repeatNext = 0;
 };
 
 Globals& G() {
@@ -123,6 +137,22 @@ bool IsDescendant(const Window* w, const Window* ancestor) {
 
 void FlushGraveyard() {
     if (G().sendDepth == 0) G().graveyard.clear();
+}
+
+// Fires the auto-repeat when its time has come, while the button is held.
+void PollRepeat() {
+    Globals& g = G();
+    if (!g.repeatFire) return;
+    if (!Live(g.repeatHwnd) || !GetState().syncKeys[VK_LBUTTON]) {
+        g.repeatHwnd = nullptr;
+        g.repeatFire = nullptr;
+        return;
+    }
+    DWORD now = GetCurrentTime();
+    if (TickDiff(now, g.repeatNext) < 0) return;
+    g.repeatNext = now + 50;
+    std::function<void()> fire = g.repeatFire;
+    fire();
 }
 
 // A call into a window procedure; exceptions pass through, the counters stay right.
@@ -248,6 +278,7 @@ void Unlink(Window* w) {
 }
 
 void LinkAt(Window* w, Window* parent, bool top) {
+    CaretErase();  // the z-order decides the caret's clip
     auto& v = parent->children;
     if (top) v.insert(v.begin(), w);
     else v.push_back(w);
@@ -285,6 +316,7 @@ Box IconSlot(Window* w) {
 
 void SetWindowBox(Window* w, const Box& b, bool repaint) {
     if (b.l == w->rect.l && b.t == w->rect.t && b.r == w->rect.r && b.b == w->rect.b) return;
+    CaretErase();
     bool shown = IsShown(w);
     Box oldScreen = WindowScreenBox(w);
     w->rect = b;
@@ -303,6 +335,12 @@ void MinMaxInfo(Window* w, MINMAXINFO* mmi) {
     mmi->ptMaxSize.y = gdi_detail::Clamp16(parent.H() + 2 * f);
     mmi->ptMaxPosition.x = gdi_detail::Clamp16(-f);
     mmi->ptMaxPosition.y = gdi_detail::Clamp16(-f);
+    // Behaves like the 3.1 platform: a maximised MDI child's caption lies above
+    // the client area; the frame shows its title and boxes instead.
+    if (!l.caption.Empty() && IsMdiClient(w->parent)) {
+        mmi->ptMaxSize.y = gdi_detail::Clamp16(mmi->ptMaxSize.y + kCaption + 1);
+        mmi->ptMaxPosition.y = gdi_detail::Clamp16(mmi->ptMaxPosition.y - kCaption - 1);
+    }
     mmi->ptMinTrackSize.x = 100;
     mmi->ptMinTrackSize.y = 27;
     mmi->ptMaxTrackSize.x = mmi->ptMaxSize.x;
@@ -359,6 +397,7 @@ void SetFocusTo(Window* w) {
 // Showing and hiding.
 void Hide(Window* w) {
     if (!(w->style & WS_VISIBLE)) return;
+    CaretErase();
     bool shown = IsShown(w);
     Box old = WindowScreenBox(w);
     w->style &= ~WS_VISIBLE;
@@ -372,6 +411,7 @@ void Hide(Window* w) {
 
 void Show(Window* w) {
     if (w->style & WS_VISIBLE) return;
+    CaretErase();  // its clip changes; the blink draws it again
     w->style |= WS_VISIBLE;
     if (IsShown(w)) InvalidateWhole(w);
 }
@@ -439,6 +479,39 @@ void SendDestroy(Window* w) {
         if (!c->destroyed) SendDestroy(c);
 }
 
+// The drag outline: a frame inverted on the screen, so drawing it again removes it.
+void InvertFrame(const Box& b, const Box& clip) {
+    constexpr int32_t k = 3;
+    gdi_detail::Surface& s = gdi_detail::Screen();
+    Region all{gdi_detail::Intersect(clip, ScreenSize())};
+    gdi_detail::InvertBox(s, all, Box{b.l, b.t, b.r, std::min(b.b, b.t + k)});
+    if (b.H() > k) gdi_detail::InvertBox(s, all, Box{b.l, std::max(b.t + k, b.b - k), b.r, b.b});
+    Box mid{b.l, b.t + k, b.r, b.b - k};
+    if (mid.H() > 0) {
+        gdi_detail::InvertBox(s, all, Box{mid.l, mid.t, std::min(mid.r, mid.l + k), mid.b});
+        if (mid.W() > k) gdi_detail::InvertBox(s, all, Box{std::max(mid.l + k, mid.r - k), mid.t, mid.r, mid.b});
+    }
+    gdi_detail::ScreenChanged(b);
+}
+
+// Off the screen while a paint runs; ShowOutline puts it back.
+void HideOutline(Tracker& t) {
+    if (!t.outlineOn) return;
+    InvertFrame(t.outline, t.outlineClip);
+    t.outlineOn = false;
+}
+
+void ShowOutline(Tracker& t) {
+    if (t.outlineOn || !t.outlineWant) return;
+    InvertFrame(t.outline, t.outlineClip);
+    t.outlineOn = true;
+}
+
+void EraseOutline(Tracker& t) {
+    HideOutline(t);
+    t.outlineWant = false;
+}
+
 void FreeTree(Window* w) {
     std::vector<Window*> kids = w->children;
     for (Window* c : kids) FreeTree(c);
@@ -449,8 +522,17 @@ void FreeTree(Window* w) {
     if (g.focus == w->hwnd) g.focus = nullptr;
     if (g.active == w->hwnd) g.active = nullptr;
     if (g.capture == w->hwnd) g.capture = nullptr;
-    if (g.caret.owner == w->hwnd) g.caret = Caret{};
-    if (g.tracker.hwnd == w->hwnd) g.tracker = Tracker{};
+    if (g.caret.owner == w->hwnd) {
+        CaretErase();
+        UINT blink = g.caret.blink;
+        g.caret = Caret{};
+        g.caret.blink = blink;
+    }
+    StopAutoRepeat(w->hwnd);
+    if (g.tracker.hwnd == w->hwnd) {
+        EraseOutline(g.tracker);
+        g.tracker = Tracker{};
+    }
     if (g.lastClickHwnd == w->hwnd) g.lastClickHwnd = nullptr;
     MenuWindowGone(w->hwnd);
     // A window's menu goes with it.
@@ -686,6 +768,35 @@ bool IsShown(const Window* w) {
 }
 
 const Caret& GetCaret() { return G().caret; }
+
+CursorShape ShapeOf(HCURSOR cursor) {
+    if (!cursor) return CursorShape::None;
+    switch (HandleValue(cursor)) {
+    case 32513: return CursorShape::IBeam;
+    case 32514: return CursorShape::Wait;
+    case 32515: return CursorShape::Cross;
+    case 32640: return CursorShape::SizeAll;
+    case 32642: return CursorShape::SizeNWSE;
+    case 32643: return CursorShape::SizeNESW;
+    case 32644: return CursorShape::SizeWE;
+    case 32645: return CursorShape::SizeNS;
+    default: return CursorShape::Arrow;
+    }
+}
+
+void StartAutoRepeat(HWND hwnd, std::function<void()> fire) {
+    Globals& g = G();
+    g.repeatHwnd = hwnd;
+    g.repeatFire = std::move(fire);
+    g.repeatNext = GetCurrentTime() + 400;
+}
+
+void StopAutoRepeat(HWND hwnd) {
+    Globals& g = G();
+    if (g.repeatHwnd != hwnd) return;
+    g.repeatHwnd = nullptr;
+    g.repeatFire = nullptr;
+}
 
 int UnicodeToCp1252(uint32_t cp) {
     static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -1247,14 +1358,16 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
 
 namespace {
 
-// The deepest shown window under a screen point; disabled children give way to their parent.
-Window* WindowAt(Window* parent, int32_t x, int32_t y) {
+// The deepest shown window under a screen point; disabled children give way to
+// their parent; windows in skip are passed over (they answered HTTRANSPARENT).
+Window* WindowAt(Window* parent, int32_t x, int32_t y, const std::vector<HWND>* skip = nullptr) {
     for (Window* c : parent->children) {
         if (c->destroyed || !(c->style & WS_VISIBLE)) continue;
         if (!WindowScreenBox(c).Contains(x, y)) continue;
+        if (skip && std::find(skip->begin(), skip->end(), c->hwnd) != skip->end()) continue;
         if ((c->style & WS_CHILD) && (c->style & WS_DISABLED)) return nullptr;
         if (ClientScreenBox(c).Contains(x, y)) {
-            Window* d = WindowAt(c, x, y);
+            Window* d = WindowAt(c, x, y, skip);
             if (d) return d;
         }
         return c;
@@ -1538,6 +1651,9 @@ Region Visible(Window* w, bool clientOnly) {
     Region r{gdi_detail::Intersect(b, ScreenSize())};
     for (Window* a = w; a->parent; a = a->parent) {
         if (a->parent->parent) gdi_detail::RegionIntersect(r, ClientScreenBox(a->parent));
+        // Behaves like the 3.1 platform: a child is clipped by the siblings above
+        // it only with WS_CLIPSIBLINGS; top-level windows always are.
+        if (a->parent->parent && !(a->style & WS_CLIPSIBLINGS)) continue;
         for (Window* s : a->parent->children) {
             if (s == a) break;
             if (!s->destroyed && (s->style & WS_VISIBLE)) gdi_detail::RegionSubtract(r, WindowScreenBox(s));
@@ -1887,6 +2003,11 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->update = Box{};
     w->erase = false;
+    // Behaves like the 3.1 platform: the caret is hidden while its window paints.
+    if (G().caret.owner == h && !w->caretHidden) {
+        w->caretHidden = true;
+        HideCaret(h);
+    }
     HDC dc = MakeDC(w, true);
     gdi_detail::DC* d = gdi_detail::LookupDC(dc);
     gdi_detail::RegionIntersect(d->visible, gdi_detail::Offset(paint, d->originX, d->originY));
@@ -1898,8 +2019,13 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
     return dc;
 }
 
-void EndPaint(HWND, const PAINTSTRUCT* ps) {
+void EndPaint(HWND h, const PAINTSTRUCT* ps) {
     if (ps && ps->hdc) gdi_detail::FreeDC(ps->hdc);
+    Window* w = Live(h);
+    if (w && w->caretHidden) {
+        w->caretHidden = false;
+        ShowCaret(h);
+    }
 }
 
 HDC GetDC(HWND h) {
@@ -1930,6 +2056,8 @@ void ScrollWindow(HWND h, int16_t dx, int16_t dy, const RECT* scroll, const RECT
     Box all{0, 0, c.W(), c.H()};
     Box area = scroll ? gdi_detail::Intersect(gdi_detail::FromRect(*scroll), all) : all;
     Box limit = clip ? gdi_detail::Intersect(gdi_detail::FromRect(*clip), all) : all;
+    bool caretOn = G().caret.on;
+    CaretErase();
     if (IsShown(w)) {
         Box cs = ClientScreenBox(w);
         Region vis = Visible(w, true);
@@ -1970,6 +2098,7 @@ void ScrollWindow(HWND h, int16_t dx, int16_t dy, const RECT* scroll, const RECT
         G().caret.x += dx;
         G().caret.y += dy;
     }
+    if (caretOn) CaretDraw();
 }
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }
@@ -2073,6 +2202,86 @@ void SendScroll(Window* w, int16_t bar, WPARAM code, int16_t pos) {
     Send(w, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code, Pack(pos, 0));
 }
 
+// The rectangle a move or size would give, in the parent's client coordinates.
+Box TrackRect(Window* w, const Tracker& t, int32_t dx, int32_t dy) {
+    dx += t.keyX;
+    dy += t.keyY;
+    Box r = t.startRect;
+    if (t.kind == Tracker::Move) return gdi_detail::Offset(r, dx, dy);
+    MINMAXINFO mmi;
+    MinMaxInfo(w, &mmi);
+    int16_t hit = t.hit;
+    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.l = std::min(r.l + dx, r.r - mmi.ptMinTrackSize.x);
+    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.r = std::max(r.r + dx, r.l + mmi.ptMinTrackSize.x);
+    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.t = std::min(r.t + dy, r.b - mmi.ptMinTrackSize.y);
+    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.b = std::max(r.b + dy, r.t + mmi.ptMinTrackSize.y);
+    if (r.W() > mmi.ptMaxTrackSize.x) r.r = r.l + mmi.ptMaxTrackSize.x;
+    if (r.H() > mmi.ptMaxTrackSize.y) r.b = r.t + mmi.ptMaxTrackSize.y;
+    return r;
+}
+
+void TrackOutline(Window* w, Tracker& t, int32_t dx, int32_t dy) {
+    Box r = TrackRect(w, t, dx, dy);
+    Box clip = ScreenSize();
+    if (w->parent && w->parent != Desktop()) {
+        clip = ClientScreenBox(w->parent);
+        r = gdi_detail::Offset(r, clip.l, clip.t);
+    }
+    if (t.outlineOn && r.l == t.outline.l && r.t == t.outline.t && r.r == t.outline.r && r.b == t.outline.b) return;
+    EraseOutline(t);
+    t.outline = r;
+    t.outlineClip = clip;
+    t.outlineWant = true;
+    ShowOutline(t);
+}
+
+void TrackApply(Window* w, Tracker& t, int32_t dx, int32_t dy) {
+    Box r = TrackRect(w, t, dx, dy);
+    EraseOutline(t);
+    HWND h = t.hwnd;
+    bool click = !t.keyboard && dx == 0 && dy == 0;
+    t = Tracker{};
+    // Behaves like the 3.1 platform: a click on an icon opens its system menu.
+    if (click && w->minimized) {
+        OpenSystemMenu(w, WindowScreenBox(w), false);
+        return;
+    }
+    SetWindowPos(h, nullptr, gdi_detail::Clamp16(r.l), gdi_detail::Clamp16(r.t), gdi_detail::Clamp16(r.W()),
+                 gdi_detail::Clamp16(r.H()), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Keys while a window is moved or sized: arrows move the outline, Enter
+// applies it, Escape gives up; true when the key was taken.
+bool TrackKey(int vk, bool down) {
+    Tracker& t = G().tracker;
+    if (t.kind != Tracker::Move && t.kind != Tracker::Size) return false;
+    Window* w = Live(t.hwnd);
+    if (!w) {
+        t = Tracker{};
+        return false;
+    }
+    if (vk == VK_ESCAPE) {
+        if (down) {
+            EraseOutline(t);
+            t = Tracker{};
+        }
+        return true;
+    }
+    if (!t.keyboard) return false;
+    if (!down) return true;
+    int32_t dx = G().cursorX - t.startX, dy = G().cursorY - t.startY;
+    switch (vk) {
+    case VK_LEFT: t.keyX -= 8; break;
+    case VK_RIGHT: t.keyX += 8; break;
+    case VK_UP: t.keyY -= 8; break;
+    case VK_DOWN: t.keyY += 8; break;
+    case VK_RETURN: TrackApply(w, t, dx, dy); return true;
+    default: return true;
+    }
+    TrackOutline(w, t, dx, dy);
+    return true;
+}
+
 // Tracking of drags begun in the non-client area; consumes the mouse messages.
 bool TrackMouse(const QueueEntry& e) {
     Globals& g = G();
@@ -2080,6 +2289,7 @@ bool TrackMouse(const QueueEntry& e) {
     Window* w = Live(t.hwnd);
     if (t.kind == Tracker::None) return false;
     if (!w) {
+        EraseOutline(t);
         t = Tracker{};
         return false;
     }
@@ -2088,25 +2298,10 @@ bool TrackMouse(const QueueEntry& e) {
     switch (t.kind) {
     case Tracker::Move:
     case Tracker::Size:
-        if (up) {
-            Box r = t.startRect;
-            if (t.kind == Tracker::Move) {
-                r = gdi_detail::Offset(r, dx, dy);
-            } else {
-                MINMAXINFO mmi;
-                MinMaxInfo(w, &mmi);
-                int16_t hit = t.hit;
-                if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.l = std::min(r.l + dx, r.r - mmi.ptMinTrackSize.x);
-                if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.r = std::max(r.r + dx, r.l + mmi.ptMinTrackSize.x);
-                if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.t = std::min(r.t + dy, r.b - mmi.ptMinTrackSize.y);
-                if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.b = std::max(r.b + dy, r.t + mmi.ptMinTrackSize.y);
-                if (r.W() > mmi.ptMaxTrackSize.x) r.r = r.l + mmi.ptMaxTrackSize.x;
-                if (r.H() > mmi.ptMaxTrackSize.y) r.b = r.t + mmi.ptMaxTrackSize.y;
-            }
-            HWND h = t.hwnd;
-            t = Tracker{};
-            SetWindowPos(h, nullptr, gdi_detail::Clamp16(r.l), gdi_detail::Clamp16(r.t), gdi_detail::Clamp16(r.W()),
-                         gdi_detail::Clamp16(r.H()), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (e.button < 0) {
+            TrackOutline(w, t, dx, dy);
+        } else if (up || (t.keyboard && e.button == 0 && e.down)) {
+            TrackApply(w, t, dx, dy);
         }
         return true;
     case Tracker::Button:
@@ -2148,6 +2343,7 @@ bool TrackMouse(const QueueEntry& e) {
         } else if (up) {
             int16_t bar = t.bar;
             t = Tracker{};
+            StopAutoRepeat(w->hwnd);
             SendScroll(w, bar, SB_ENDSCROLL, 0);
         }
         return true;
@@ -2173,6 +2369,7 @@ bool Convert(QueueEntry& e) {
     if (e.type == QueueEntry::Key) {
         bool was = st.syncKeys[size_t(e.vk)];
         st.syncKeys[size_t(e.vk)] = e.down;
+        if (TrackKey(e.vk, e.down)) return false;
         if (MenuFilterKey(e.vk, e.down)) return false;
         Window* focus = Live(g.focus);
         Window* target = focus ? focus : Live(g.active);
@@ -2201,10 +2398,17 @@ bool Convert(QueueEntry& e) {
     if (Window* c = Live(g.capture)) {
         w = c;
     } else {
-        w = WindowAt(Desktop(), e.x, e.y);
-        if (!w) return false;
-        hit = int16_t(Send(w, WM_NCHITTEST, 0, Pack(e.x, e.y)));
-        if (!Live(e.msg.hwnd ? e.msg.hwnd : w->hwnd) && !Live(w->hwnd)) return false;
+        // A window answering HTTRANSPARENT gives the point to the one beneath it.
+        std::vector<HWND> skip;
+        for (;;) {
+            w = WindowAt(Desktop(), e.x, e.y, &skip);
+            if (!w) return false;
+            HWND wh = w->hwnd;
+            hit = int16_t(Send(w, WM_NCHITTEST, 0, Pack(e.x, e.y)));
+            if (!Live(wh)) return false;
+            if (hit != HTTRANSPARENT || skip.size() >= 64) break;
+            skip.push_back(wh);
+        }
     }
     if (!Live(w->hwnd)) return false;
     Window* top = TopLevelOf(w);
@@ -2261,6 +2465,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     Globals& g = G();
     display::Start();
     FlushGraveyard();
+    CaretPoll();
+    PollRepeat();
+    ShowOutline(g.tracker);
     if (display::TakeTerminateRequest()) RequestClose();
     if (!g.dropped.empty()) {
         std::vector<std::string> files;
@@ -2317,6 +2524,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
         for (int guard = 0; guard < 10000; ++guard) {
             Window* w = FindPaint(Desktop(), hwnd);
             if (!w) break;
+            // A drag outline must not be painted over: it comes back at the next poll.
+            HideOutline(g.tracker);
             if (!PrePaint(w)) continue;
             MSG m;
             m.hwnd = w->hwnd;
@@ -2501,6 +2710,33 @@ int16_t HitTest(Window* w, int32_t x, int32_t y) {
     return HTNOWHERE;
 }
 
+// The system-menu box on the screen (the whole icon of a minimised window).
+Box SysBoxScreen(Window* w) {
+    Box wb = WindowScreenBox(w);
+    if (w->minimized) return wb;
+    Layout l = NcLayout(w);
+    if (l.caption.Empty()) return Box{wb.l, wb.t, wb.l, wb.t};
+    return gdi_detail::Offset(Box{l.caption.l, l.caption.t, l.caption.l + kCaption, l.caption.b}, wb.l, wb.t);
+}
+
+// SC_MOVE and SC_SIZE: the outline follows the keys (and the mouse) until
+// Enter or a click applies it.
+void StartKeyboardTrack(Window* w, bool size) {
+    if (w->maximized || (size && (!(w->style & WS_THICKFRAME) || w->minimized))) return;
+    Globals& g = G();
+    EraseOutline(g.tracker);
+    Tracker t;
+    t.kind = size ? Tracker::Size : Tracker::Move;
+    t.keyboard = true;
+    t.hwnd = w->hwnd;
+    t.hit = HTBOTTOMRIGHT;
+    t.startX = g.cursorX;
+    t.startY = g.cursorY;
+    t.startRect = w->rect;
+    g.tracker = t;
+    TrackOutline(w, g.tracker, 0, 0);
+}
+
 void NcButtonDown(Window* w, int16_t hit, int32_t x, int32_t y) {
     Globals& g = G();
     Tracker t;
@@ -2539,7 +2775,21 @@ void NcButtonDown(Window* w, int16_t hit, int32_t x, int32_t y) {
         t.trackPos = sb.pos;
         g.tracker = t;
         static const WPARAM codes[4] = {SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN};
-        if (part < 4) SendScroll(w, bar, codes[part], 0);
+        if (part < 4) {
+            HWND h = w->hwnd;
+            // Held down, the part repeats while the cursor stays on it.
+            StartAutoRepeat(h, [h, bar, part] {
+                Window* x = Live(h);
+                const Tracker& tr = G().tracker;
+                if (!x || tr.kind != Tracker::Scroll || tr.hwnd != h || tr.part != part) return;
+                Layout l = NcLayout(x);
+                Box bb = gdi_detail::Offset(bar == SB_VERT ? l.vscroll : l.hscroll, WindowScreenBox(x).l, WindowScreenBox(x).t);
+                if (!bb.Contains(G().cursorX, G().cursorY)) return;
+                if (ScrollPart(x, bar, G().cursorX, G().cursorY, nullptr) != part) return;
+                SendScroll(x, bar, codes[part], 0);
+            });
+            SendScroll(w, bar, codes[part], 0);
+        }
         return;
     }
     default: return;
@@ -2597,6 +2847,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (Send(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
         int16_t hit = int16_t(LOWORD(uint32_t(lp)));
         if (hit == HTCLIENT) {
+            // Asked by a child about its own client area: the child's class cursor counts.
+            if (reinterpret_cast<HWND>(wp) != h) return FALSE;
             if (w->cls->wc.hCursor) SetCursor(w->cls->wc.hCursor);
             return TRUE;
         }
@@ -2619,6 +2871,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_NCLBUTTONDOWN:
         if (int16_t(wp) == HTMENU) MenuBarClick(w, int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
+        else if (int16_t(wp) == HTSYSMENU) OpenSystemMenu(w, SysBoxScreen(w), false);
         else NcButtonDown(w, int16_t(wp), int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
         return 0;
     case WM_NCLBUTTONDBLCLK: {
@@ -2637,6 +2890,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             // Behaves like the 3.1 platform: a class with CS_NOCLOSE has no Close command.
             if (!(w->cls->wc.style & CS_NOCLOSE)) Send(w, WM_CLOSE);
             break;
+        case SC_MOVE:
+        case SC_SIZE: StartKeyboardTrack(w, (wp & 0xFFF0) == SC_SIZE); break;
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(h, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
@@ -2652,7 +2907,14 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_SYSCHAR:
-        if ((uint32_t(lp) & (1u << 29)) && wp > ' ') {
+        if ((uint32_t(lp) & (1u << 29)) && wp == WPARAM(' ')) {
+            if (Window* top = TopLevelOf(w)) OpenSystemMenu(top, SysBoxScreen(top), true);
+        } else if ((uint32_t(lp) & (1u << 29)) && wp == WPARAM('-')) {
+            // Alt+minus: the system menu of the MDI child holding the focus.
+            Window* c = w;
+            while (c && c->parent && !IsMdiClient(c->parent)) c = c->parent;
+            if (c && c->parent) OpenSystemMenu(c, SysBoxScreen(c), true);
+        } else if ((uint32_t(lp) & (1u << 29)) && wp > ' ') {
             if (Window* top = TopLevelOf(w)) MenuBarKey(top, int(wp));
         }
         return 0;
@@ -2779,31 +3041,89 @@ int16_t GetKeyState(int vk) {
 
 // ---------------------------------------------------------------- carets
 
-namespace {
-void CaretChanged() {
+namespace user_detail {
+
+// The caret is inverted on the screen's pixels; drawing it twice restores them.
+void CaretInvert() {
+    Caret& c = G().caret;
+    Box b = c.drawn;
+    Region clip = c.drawnClip;
+    gdi_detail::Surface& s = gdi_detail::Screen();
+    for (const Box& part : clip) {
+        Box r = gdi_detail::Intersect(gdi_detail::Intersect(part, b), Box{0, 0, s.width, s.height});
+        for (int32_t y = r.t; y < r.b; ++y)
+            for (int32_t x = r.l; x < r.r; ++x)
+                if (!c.gray || ((x + y) & 1) == 0) s.pixels[size_t(y) * size_t(s.width) + size_t(x)] ^= 0x00FFFFFFu;
+        if (!r.Empty()) gdi_detail::ScreenChanged(r);
+    }
+}
+
+void CaretErase() {
+    Caret& c = G().caret;
+    if (!c.on) return;
+    CaretInvert();
+    c.on = false;
+}
+
+bool CaretWanted() {
     const Caret& c = G().caret;
     Window* w = Live(c.owner);
-    if (!w) return;
-    Box cb = ClientScreenBox(w);
-    gdi_detail::ScreenChanged(Box{cb.l + c.x - 1, cb.t + c.y - 1, cb.l + c.x + c.width + 1, cb.t + c.y + c.height + 1});
+    return w && c.hideCount == 0 && IsShown(w);
 }
-}  // namespace
 
-BOOL CreateCaret(HWND h, HBITMAP, int16_t width, int16_t height) {
+void CaretDraw() {
+    Caret& c = G().caret;
+    if (c.on || !CaretWanted()) return;
+    Window* w = Live(c.owner);
+    Box cb = ClientScreenBox(w);
+    c.drawn = Box{cb.l + c.x, cb.t + c.y, cb.l + c.x + c.width, cb.t + c.y + c.height};
+    c.drawnClip = Visible(w, true);
+    c.on = true;
+    CaretInvert();
+}
+
+// Shows the caret at once and starts a new blink period.
+void CaretRestart() {
+    Caret& c = G().caret;
+    CaretErase();
+    c.phase = GetCurrentTime();
+    CaretDraw();
+}
+
+void CaretPoll() {
+    Caret& c = G().caret;
+    if (!c.owner) return;
+    if (!CaretWanted()) {
+        CaretErase();
+        return;
+    }
+    DWORD now = GetCurrentTime();
+    if (c.blink == 0 || TickDiff(now, c.phase) < int32_t(c.blink)) return;
+    c.phase = now;
+    if (c.on) CaretErase();
+    else CaretDraw();
+}
+
+}  // namespace user_detail
+
+BOOL CreateCaret(HWND h, HBITMAP bitmap, int16_t width, int16_t height) {
     if (!Live(h)) return FALSE;
-    CaretChanged();
+    CaretErase();
     Caret& c = G().caret;
     UINT blink = c.blink;
     c = Caret{};
     c.blink = blink;
     c.owner = h;
-    c.width = width > 0 ? width : 1;
-    c.height = height > 0 ? height : 16;
+    // A bitmap handle of 1 asks for a gray caret.
+    c.gray = HandleValue(bitmap) == 1;
+    c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
+    c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
     return TRUE;
 }
 
 BOOL DestroyCaret() {
-    CaretChanged();
+    if (!G().caret.owner) return FALSE;
+    CaretErase();
     UINT blink = G().caret.blink;
     G().caret = Caret{};
     G().caret.blink = blink;
@@ -2813,8 +3133,8 @@ BOOL DestroyCaret() {
 BOOL ShowCaret(HWND h) {
     Caret& c = G().caret;
     if (!c.owner || (h && h != c.owner)) return FALSE;
-    if (c.hideCount > 0) --c.hideCount;
-    CaretChanged();
+    if (c.hideCount == 0) return TRUE;
+    if (--c.hideCount == 0) CaretRestart();
     return TRUE;
 }
 
@@ -2822,17 +3142,18 @@ BOOL HideCaret(HWND h) {
     Caret& c = G().caret;
     if (!c.owner || (h && h != c.owner)) return FALSE;
     ++c.hideCount;
-    CaretChanged();
+    CaretErase();
     return TRUE;
 }
 
 BOOL SetCaretPos(int16_t x, int16_t y) {
     Caret& c = G().caret;
     if (!c.owner) return FALSE;
-    CaretChanged();
+    if (c.x == x && c.y == y) return TRUE;
+    CaretErase();
     c.x = x;
     c.y = y;
-    CaretChanged();
+    if (CaretWanted()) CaretRestart();
     return TRUE;
 }
 
@@ -2858,6 +3179,10 @@ ScrollBar* BarOf(Window* w, int16_t bar) {
 }  // namespace
 
 void SetScrollRange(HWND h, int16_t bar, int16_t minPos, int16_t maxPos, BOOL redraw) {
+    if (bar == SB_CTL) {
+        SendMessage(h, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, WPARAM(uint16_t(minPos)), LPARAM(maxPos));
+        return;
+    }
     Window* w = Live(h);
     ScrollBar* sb = BarOf(w, bar);
     if (!sb) return;
@@ -2875,12 +3200,20 @@ void SetScrollRange(HWND h, int16_t bar, int16_t minPos, int16_t maxPos, BOOL re
 }
 
 void GetScrollRange(HWND h, int16_t bar, int16_t* minPos, int16_t* maxPos) {
+    if (bar == SB_CTL) {
+        int16_t lo = 0, hi = 0;
+        if (Live(h)) SendMessage(h, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+        if (minPos) *minPos = lo;
+        if (maxPos) *maxPos = hi;
+        return;
+    }
     ScrollBar* sb = BarOf(Live(h), bar);
     if (minPos) *minPos = sb ? sb->min : 0;
     if (maxPos) *maxPos = sb ? sb->max : 0;
 }
 
 int16_t SetScrollPos(HWND h, int16_t bar, int16_t pos, BOOL redraw) {
+    if (bar == SB_CTL) return int16_t(SendMessage(h, SBM_SETPOS, WPARAM(uint16_t(pos)), redraw ? 1 : 0));
     Window* w = Live(h);
     ScrollBar* sb = BarOf(w, bar);
     if (!sb) return 0;
@@ -2891,6 +3224,7 @@ int16_t SetScrollPos(HWND h, int16_t bar, int16_t pos, BOOL redraw) {
 }
 
 int16_t GetScrollPos(HWND h, int16_t bar) {
+    if (bar == SB_CTL) return int16_t(SendMessage(h, SBM_GETPOS, 0, 0));
     ScrollBar* sb = BarOf(Live(h), bar);
     return sb ? sb->pos : 0;
 }
@@ -2924,7 +3258,7 @@ BOOL SetMenu(HWND h, HMENU menu) {
     return TRUE;
 }
 
-HMENU GetSystemMenu(HWND, BOOL) { return nullptr; }
+HMENU GetSystemMenu(HWND h, BOOL revert) { return SystemMenuOf(Live(h), revert != 0); }
 
 UINT ArrangeIconicWindows(HWND parent) {
     Window* p = parent ? Live(parent) : Desktop();

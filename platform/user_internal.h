@@ -57,6 +57,7 @@ struct Window {
     bool erase = false;
     bool ncDirty = false;
     bool redraw = true;
+    bool caretHidden = false;  // BeginPaint hid the caret; EndPaint shows it
     ScrollBar vscroll, hscroll;
     // Last reported geometry (WM_MOVE, WM_SIZE).
     bool reported = false;
@@ -85,6 +86,12 @@ struct Caret {
     int32_t x = 0, y = 0;
     int hideCount = 1;
     UINT blink = 530;
+    bool gray = false;
+    // Drawn: inverted on the screen in drawn, clipped to drawnClip.
+    bool on = false;
+    DWORD phase = 0;  // tick count of the last blink
+    Box drawn;
+    Region drawnClip;
 };
 
 struct State {
@@ -109,6 +116,18 @@ Box ClientScreenBox(const Window* w);
 Layout NcLayout(const Window* w);
 bool IsShown(const Window* w);  // visible with all its ancestors
 const Caret& GetCaret();
+// While the left button stays down, fire runs 400 ms after the start and then
+// every 50 ms by the tick clock (polled by the queue); one at a time.
+void StartAutoRepeat(HWND hwnd, std::function<void()> fire);
+void StopAutoRepeat(HWND hwnd);
+// What a cursor handle looks like (the display shows it).
+enum class CursorShape { None, Arrow, IBeam, Wait, Cross, SizeAll, SizeNWSE, SizeNESW, SizeWE, SizeNS };
+CursorShape ShapeOf(HCURSOR cursor);
+// The caret on the screen: erase before pixels under it change, draw after;
+// the queue polls the blink.
+void CaretErase();
+void CaretDraw();
+void CaretPoll();
 
 // Input from the display and from platform/testing (screen coordinates).
 void InputMouseMove(int32_t x, int32_t y);
@@ -134,12 +153,18 @@ bool MenuTracking();
 void MenuBarClick(Window* w, int32_t x, int32_t y);
 void MenuBarKey(Window* w, int ch);
 void MenuWindowGone(HWND hwnd);
+// The system menu of a window (made on first use; revert drops it and answers 0),
+// opened under screenBox (the system-menu box); byKey selects the first item.
+HMENU SystemMenuOf(Window* w, bool revert);
+void OpenSystemMenu(Window* w, const Box& screenBox, bool byKey);
 
 // MDI (platform/mdi.cpp).
 void MdiButtonDown(Window* w);
 bool MdiBringToTop(Window* w);
 void MdiChildDestroying(Window* w);
 bool IsMdiClient(const Window* w);
+// The maximised active MDI child whose caption merges into this frame, or null.
+Window* MdiMaximizedChild(const Window* frame);
 
 // Dropped files (platform/shell.cpp): 0 when none lies on a mapped drive.
 HDROP MakeDrop(const std::vector<std::string>& hostPaths, POINT point, BOOL inClient);
