@@ -5,6 +5,7 @@
 #include "core/except.h"
 #include "core/modinit.h"
 #include "core/str.h"
+#include "gui/osguiwin.h"
 #include "platform/gdi.h"
 #include "platform/owl_window.h"
 #include "platform/user.h"
@@ -44,6 +45,8 @@ zScopeDrawEnv::zScopeDrawEnv(zWin& win, HWND ownerWindow) : mDc(nullptr), mHwnd(
     mDc = GetDC(mHwnd);
     if (mDc == nullptr) ReportError(kErrGeneral, kModule, 290, "zScopeDrawEnv can't get a Device Context.\n");
 }
+
+zScopeDrawEnv::zScopeDrawEnv(zWin& win) : zScopeDrawEnv(win, win.Hwnd()) {}
 
 zScopeDrawEnv::~zScopeDrawEnv() {
     if (mDc != nullptr) ReleaseDC(mHwnd, mDc);

@@ -37,6 +37,8 @@ private:
 // window handle of the mix-in's owner.
 class zScopeDrawEnv : public zObject {
 public:
+    // Reads the owner's window handle ("HWND is nil." when it has none).
+    explicit zScopeDrawEnv(zWin& win);
     zScopeDrawEnv(zWin& win, HWND ownerWindow);
     ~zScopeDrawEnv() override;
     zScopeDrawEnv(const zScopeDrawEnv&) = delete;
