@@ -56,55 +56,31 @@ zScopeDrawEnv::~zScopeDrawEnv() {
 
 void GetDesktopRect(RECT& rect) { GetWindowRect(GetDesktopWindow(), &rect); }
 
+namespace {
+
+// Sets one edge. `own` sets it alone, `keep` moves the opposite edge with it
+// (size kept), `mirror` moves the opposite edge the other way (centre kept).
 // Edges are 16-bit; sums are taken wide and stored back in 16 bits.
-void RectSetLeft(RECT& r, int16_t v, uint16_t flags) {
-    if (flags & 0x2) {
-        r.left = v;
-    } else if (flags & 0x4) {
-        r.right = int16_t(int32_t(r.right) + v - r.left);
-        r.left = v;
-    } else if (flags & 0x8) {
-        const int32_t d = int32_t(r.left) - v;
-        r.left = v;
-        r.right = int16_t(r.right + d);
+void SetEdge(int16_t& edge, int16_t& other, int16_t v, uint16_t flags, uint16_t own, uint16_t keep,
+             uint16_t mirror) {
+    if (flags & own) {
+        edge = v;
+    } else if (flags & keep) {
+        other = int16_t(int32_t(other) + v - edge);
+        edge = v;
+    } else if (flags & mirror) {
+        other = int16_t(int32_t(other) + edge - v);
+        edge = v;
     }
 }
 
-void RectSetRight(RECT& r, int16_t v, uint16_t flags) {
-    if (flags & 0x1) {
-        r.right = v;
-    } else if (flags & 0x4) {
-        r.left = int16_t(int32_t(r.left) + v - r.right);
-        r.right = v;
-    } else if (flags & 0x8) {
-        r.left = int16_t(int32_t(r.left) + r.right - v);
-        r.right = v;
-    }
-}
+}  // namespace
 
-void RectSetTop(RECT& r, int16_t v, uint16_t flags) {
-    if (flags & 0x200) {
-        r.top = v;
-    } else if (flags & 0x400) {
-        r.bottom = int16_t(int32_t(r.bottom) + v - r.top);
-        r.top = v;
-    } else if (flags & 0x800) {
-        const int32_t d = int32_t(r.top) - v;
-        r.top = v;
-        r.bottom = int16_t(r.bottom + d);
-    }
-}
-
+void RectSetLeft(RECT& r, int16_t v, uint16_t flags) { SetEdge(r.left, r.right, v, flags, 0x2, 0x4, 0x8); }
+void RectSetRight(RECT& r, int16_t v, uint16_t flags) { SetEdge(r.right, r.left, v, flags, 0x1, 0x4, 0x8); }
+void RectSetTop(RECT& r, int16_t v, uint16_t flags) { SetEdge(r.top, r.bottom, v, flags, 0x200, 0x400, 0x800); }
 void RectSetBottom(RECT& r, int16_t v, uint16_t flags) {
-    if (flags & 0x100) {
-        r.bottom = v;
-    } else if (flags & 0x400) {
-        r.top = int16_t(int32_t(r.top) + v - r.bottom);
-        r.bottom = v;
-    } else if (flags & 0x800) {
-        r.top = int16_t(int32_t(r.top) + r.bottom - v);
-        r.bottom = v;
-    }
+    SetEdge(r.bottom, r.top, v, flags, 0x100, 0x400, 0x800);
 }
 
 // ---------------------------------------------------------------- text

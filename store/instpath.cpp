@@ -440,8 +440,8 @@ int16_t RunDirPicker(HWND owner) {
 bool ChooseDirectory(zFileSpec& spec) {
     TApplication* app = GetApplicationObject();
     HWND owner = app && app->MainWindow ? app->MainWindow->HWindow : nullptr;
-    // Differs from the 3.1 platform because a dialog that could not be made
-    // left the file specification changed as if a directory had been chosen.
+    // Only OK changes the zFileSpec: a dialog that could not be made must not
+    // look like a chosen directory.
     if (RunDirPicker(owner) != 1) return false;
     std::string dir = gCurrentDir;
     if (dir.empty() || dir.back() != '\\') dir += '\\';

@@ -17,7 +17,7 @@ zStr GetInstallPath();
 // Forgets the kept paths (tests).
 void ForgetInstallPathsForTest();
 
-// Runs the picker over the main window; on OK the file specification's path
+// Runs the picker over the main window; on OK the zFileSpec's path
 // becomes the chosen directory with a trailing backslash and true is answered.
 bool ChooseDirectory(zFileSpec& spec);
 // Runs dialog 10 over owner; the dialog's end code.
