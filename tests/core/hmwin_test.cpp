@@ -12,29 +12,11 @@
 #include "core/except.h"
 #include "core/hm.h"
 #include "platform/globalmem.h"
+#include "tests/support/diag_capture.h"
 
 namespace {
 
-std::string gCaptured;
-
-void CaptureSink(const char* text, int16_t length) { gCaptured.append(text, size_t(length)); }
-
-// Collects what is written to the diagnostic stream for its lifetime.
-struct DiagCapture {
-    DiagCapture() {
-        gCaptured.clear();
-        DiagSetScreenSink(CaptureSink);
-        DiagSetToScreen(*DiagStream(), true);
-    }
-    ~DiagCapture() {
-        DiagSetToScreen(*DiagStream(), false);
-        DiagSetScreenSink(nullptr);
-    }
-    std::string Text() const {
-        DiagFlush(*DiagStream());
-        return gCaptured;
-    }
-};
+using testsupport::DiagCapture;
 
 std::function<void()> gWhileReporting;
 

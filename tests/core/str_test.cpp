@@ -9,6 +9,7 @@
 #include "core/diag.h"
 #include "core/except.h"
 #include "core/stdext.h"
+#include "tests/support/diag_capture.h"
 
 namespace {
 
@@ -28,26 +29,7 @@ Raised Raise(Body&& body) {
 
 std::string S(const zStr& s) { return std::string(s.CStr()); }
 
-std::string gScreen;
-void Capture(const char* text, int16_t length) { gScreen.append(text, size_t(length)); }
-
-// Collects what the diagnostic stream writes for the life of the object.
-class DiagCapture {
-public:
-    DiagCapture() {
-        gScreen.clear();
-        DiagSetScreenSink(Capture);
-        DiagSetToScreen(Diag(), true);
-    }
-    ~DiagCapture() {
-        DiagSetToScreen(Diag(), false);
-        DiagSetScreenSink(nullptr);
-    }
-    std::string Text() {
-        Diag().flush();
-        return gScreen;
-    }
-};
+using testsupport::DiagCapture;
 
 }  // namespace
 

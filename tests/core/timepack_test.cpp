@@ -11,6 +11,7 @@
 #include "core/diag.h"
 #include "core/except.h"
 #include "platform/testing.h"
+#include "tests/support/diag_capture.h"
 
 namespace {
 
@@ -44,25 +45,7 @@ int32_t SampleTime() {
     return int32_t(timegm(&tm));
 }
 
-std::string gScreen;
-void Capture(const char* text, int16_t length) { gScreen.append(text, size_t(length)); }
-
-class DiagCapture {
-public:
-    DiagCapture() {
-        gScreen.clear();
-        DiagSetScreenSink(Capture);
-        DiagSetToScreen(Diag(), true);
-    }
-    ~DiagCapture() {
-        DiagSetToScreen(Diag(), false);
-        DiagSetScreenSink(nullptr);
-    }
-    std::string Text() {
-        Diag().flush();
-        return gScreen;
-    }
-};
+using testsupport::DiagCapture;
 
 const char kNowPattern[] = "[01][0-9]/[0-3][0-9]/[0-9][0-9] [01][0-9]:[0-5][0-9]:[0-5][0-9] [AP]M";
 

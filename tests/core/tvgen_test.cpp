@@ -9,7 +9,7 @@
 
 #include "core/str.h"
 #include "core/tvgen.h"
-#include "tests/storage/diagcapture.h"
+#include "tests/support/diag_capture.h"
 #include "tests/storage/memstream.h"
 
 using streamcases::ErrorOf;
@@ -257,10 +257,10 @@ TEST(Vec, IndexErrorsNameTheOperation) {
 
 TEST(Vec, IndexErrorWritesTheLimits) {
     zSVec v(7, true);
-    diagcapture::Capture capture;
+    testsupport::DiagCapture capture;
     ErrorOf([&] { v.DeleteItem(7); });
-    EXPECT_NE(capture.Get().find("Index to function DeleteItem is 7, limits are: 0 <= index < 7\n"), std::string::npos)
-        << capture.Get();
+    EXPECT_NE(capture.Text().find("Index to function DeleteItem is 7, limits are: 0 <= index < 7\n"), std::string::npos)
+        << capture.Text();
 }
 
 TEST(Vec, SortDescendingCompanionAndTieBreak) {

@@ -13,7 +13,7 @@
 #include "platform/testing_files.h"
 #include "storage/file.h"
 #include "storage/osfwin.h"
-#include "tests/storage/diagcapture.h"
+#include "tests/support/diag_capture.h"
 #include "tests/storage/drives.h"
 #include "tests/storage/stream_cases.h"
 
@@ -367,12 +367,12 @@ TEST_F(File, FileIOChannelTellsOpensAndCloses) {
     zDiagChannel* channel = FindDiagChannel("File IO");
     ASSERT_NE(channel, nullptr);
     channel->Set(true);
-    diagcapture::Capture capture;
+    testsupport::DiagCapture capture;
     {
         zFile f("C:\\CH.TXT", zFile::kReadOnly);
     }
     channel->Set(false);
-    EXPECT_EQ(capture.Get(),
+    EXPECT_EQ(capture.Text(),
               "Closing file C:\\CH.TXT\n0 files are currently opened.\n"
               "Opening file C:\\CH.TXT with mode Read Only\n1 file is currently opened.\n"
               "Closing file C:\\CH.TXT\n1 file is currently opened.\n");

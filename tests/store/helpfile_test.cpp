@@ -16,7 +16,7 @@
 #include "platform/profile.h"
 #include "platform/testing.h"
 #include "store/instpath.h"
-#include "tests/storage/diagcapture.h"
+#include "tests/support/diag_capture.h"
 #include "tests/support/drive_fixture.h"
 
 namespace {
@@ -117,22 +117,22 @@ TEST_F(HelpFileTest, DestructorQuitsOnlyWhenThePathWasResolved) {
 
 TEST_F(HelpFileTest, LogHelpOrCtrlWritesTheRequestToTheDiagnosticStream) {
     {
-        diagcapture::Capture capture;
+        testsupport::DiagCapture capture;
         ShowHelpTopic(5300);
-        EXPECT_EQ(capture.Get(), "");
+        EXPECT_EQ(capture.Text(), "");
     }
     WriteParm("logHelp 1\n");
     {
-        diagcapture::Capture capture;
+        testsupport::DiagCapture capture;
         ShowHelpTopic(5300);
-        EXPECT_EQ(capture.Get(), "Opening help file D:\\QV\\qvhelp.hlp with ID 5300\n");
+        EXPECT_EQ(capture.Text(), "Opening help file D:\\QV\\qvhelp.hlp with ID 5300\n");
     }
     std::filesystem::remove(parmHost_);
     ptest::SetKeyDown(0x11, true);  // VK_CONTROL
     {
-        diagcapture::Capture capture;
+        testsupport::DiagCapture capture;
         ShowHelpTopic(5000);
-        EXPECT_EQ(capture.Get(), "Opening help file D:\\QV\\qvhelp.hlp with ID 5000\n");
+        EXPECT_EQ(capture.Text(), "Opening help file D:\\QV\\qvhelp.hlp with ID 5000\n");
     }
     ptest::ReleaseAllKeys();
     EXPECT_EQ(ptest::HelpCalls().size(), 3u);
