@@ -102,4 +102,55 @@ TEST(RcTest, IcoFilesDecodeWithTheirMask) {
     EXPECT_FALSE(gdi_detail::DecodeIcoFile(reinterpret_cast<const uint8_t*>(ico.data()), ico.size() - 1, &icon));
 }
 
+// Text pictures become a bitmap file or an icon file with its mask.
+TEST(RcTest, TextPicturesBecomeBitmapsAndIcons) {
+    std::string dir = testsupport::FreshDir("rcpic");
+    testsupport::WriteFile(dir + "/p.pic", "# two by two\nsize 2 2\ncolor r FF0000\ncolor . clear\npixels\nr.\n.r\n");
+    testsupport::WriteFile(dir + "/t.rc", "I ICON \"p.pic\"\n");
+    ASSERT_EQ(std::system((Rc() + " " + dir + "/o.cpp " + dir + "/t.rc").c_str()), 0);
+    // A bitmap has no clear pixels: refused, naming the file.
+    testsupport::WriteFile(dir + "/t.rc", "B BITMAP \"p.pic\"\n");
+    EXPECT_NE(std::system((Rc() + " " + dir + "/o.cpp " + dir + "/t.rc 2>" + dir + "/err.txt").c_str()), 0);
+    EXPECT_NE(testsupport::ReadFile(dir + "/err.txt").find("p.pic"), std::string::npos);
+
+    testsupport::WriteFile(dir + "/q.pic", "size 2 1\ncolor r FF0000\ncolor g 00FF00\npixels\nrg\n");
+    testsupport::WriteFile(dir + "/u.rc", "B BITMAP \"q.pic\"\n");
+    ASSERT_EQ(std::system((Rc() + " " + dir + "/o.cpp " + dir + "/u.rc").c_str()), 0);
+    const std::string text = testsupport::ReadFile(dir + "/o.cpp");
+    EXPECT_NE(text.find("{\"B\", 0, kBitmapData0, 62}"), std::string::npos);
+
+    struct Bad {
+        const char* pic;
+        const char* error;
+    } bad[] = {
+        {"size 2 1\ncolor r FF0000\npixels\nrx\n", "no colour for 'x'"},
+        {"size 2 1\ncolor r FF0000\npixels\nr\n", "row of 1 pixels, 2 expected"},
+        {"size 2 2\ncolor r FF0000\npixels\nrr\n", "fewer rows"},
+        {"size 2 1\ncolor r F00\npixels\nrr\n", "six hex digits"},
+        {"pixels\n", "size before pixels"},
+    };
+    for (const Bad& b : bad) {
+        testsupport::WriteFile(dir + "/b.pic", b.pic);
+        testsupport::WriteFile(dir + "/b.rc", "B ICON \"b.pic\"\n");
+        EXPECT_NE(std::system((Rc() + " " + dir + "/o.cpp " + dir + "/b.rc 2>" + dir + "/err.txt").c_str()), 0) << b.pic;
+        EXPECT_NE(testsupport::ReadFile(dir + "/err.txt").find(b.error), std::string::npos) << b.pic;
+    }
+}
+
+TEST(RcTest, PictureResourcesDecode) {
+    // The program's own text pictures, through the compiled tables.
+    const res::FileEntry* help = res::Find(res::kBitmaps, res::kBitmapCount, reinterpret_cast<const char*>(uintptr_t(3990)));
+    ASSERT_NE(help, nullptr);
+    auto surface = gdi_detail::DecodeBmpFile(help->data, help->size);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width, 16);
+    EXPECT_EQ(surface->height, 16);
+    const res::FileEntry* diag = res::Find(res::kIcons, res::kIconCount, "DiagIcon");
+    ASSERT_NE(diag, nullptr);
+    gdi_detail::IconImage icon;
+    ASSERT_TRUE(gdi_detail::DecodeIcoFile(diag->data, diag->size, &icon));
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.mask[0], 1);  // the corner is clear
+}
+
 }  // namespace

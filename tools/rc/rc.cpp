@@ -9,7 +9,9 @@
 //   name DIALOG x, y, cx, cy  [STYLE, EXSTYLE, CAPTION, FONT, MENU, CLASS]  BEGIN controls END
 //   name MENU BEGIN POPUP/MENUITEM/SEPARATOR END
 //   name BITMAP "file.bmp"    name ICON "file.ico"
-// Files are found relative to the folder of the script that names them.
+// Files are found relative to the folder of the script that names them. A
+// file ending in ".pic" is a picture in text (see PicToBmp) and is stored as
+// a 24-bit bitmap file or a one-image icon file.
 
 #include <cctype>
 #include <cstdint>
@@ -34,6 +36,170 @@ struct Token {
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
     std::fprintf(stderr, "%s:%d: error: %s\n", file.c_str(), line, what.c_str());
     std::exit(1);
+}
+
+// A picture in text:
+//   # comment
+//   size W H
+//   color X RRGGBB      one character per colour; "color X clear" for an
+//                       icon's transparent pixels
+//   pixels              then H rows of W characters, top row first
+struct Picture {
+    int width = 0, height = 0, line = 0;
+    bool hasClear = false;
+    std::vector<uint32_t> rgb;  // top row first
+    std::vector<uint8_t> clear;
+};
+
+bool ParsePicture(const std::string& text, Picture* pic, std::string* error) {
+    std::istringstream in(text);
+    std::string ln;
+    std::map<char, long> colours;  // -1 clear
+    bool inPixels = false;
+    int row = 0;
+    pic->line = 0;
+    while (std::getline(in, ln)) {
+        ++pic->line;
+        if (!ln.empty() && ln.back() == '\r') ln.pop_back();
+        if (!inPixels) {
+            std::istringstream words(ln);
+            std::string w;
+            if (!(words >> w) || w[0] == '#') continue;
+            if (w == "size") {
+                if (!(words >> pic->width >> pic->height) || pic->width < 1 || pic->height < 1 || pic->width > 256 ||
+                    pic->height > 256) {
+                    *error = "size W H, 1 to 256";
+                    return false;
+                }
+            } else if (w == "color") {
+                std::string key, value;
+                if (!(words >> key >> value) || key.size() != 1) {
+                    *error = "color X RRGGBB";
+                    return false;
+                }
+                if (value == "clear") {
+                    colours[key[0]] = -1;
+                } else {
+                    char* end = nullptr;
+                    long v = std::strtol(value.c_str(), &end, 16);
+                    if (value.size() != 6 || *end != 0) {
+                        *error = "colour must be six hex digits";
+                        return false;
+                    }
+                    colours[key[0]] = v;
+                }
+            } else if (w == "pixels") {
+                if (pic->width == 0) {
+                    *error = "size before pixels";
+                    return false;
+                }
+                inPixels = true;
+                pic->rgb.assign(size_t(pic->width) * size_t(pic->height), 0);
+                pic->clear.assign(pic->rgb.size(), 0);
+            } else {
+                *error = "unknown word '" + w + "'";
+                return false;
+            }
+            continue;
+        }
+        if (row >= pic->height) {
+            if (ln.find_first_not_of(' ') == std::string::npos) continue;
+            *error = "more rows than the size says";
+            return false;
+        }
+        if (int(ln.size()) != pic->width) {
+            *error = "row of " + std::to_string(ln.size()) + " pixels, " + std::to_string(pic->width) + " expected";
+            return false;
+        }
+        for (int x = 0; x < pic->width; ++x) {
+            auto c = colours.find(ln[size_t(x)]);
+            if (c == colours.end()) {
+                *error = std::string("no colour for '") + ln[size_t(x)] + "'";
+                return false;
+            }
+            size_t i = size_t(row) * size_t(pic->width) + size_t(x);
+            if (c->second < 0) {
+                pic->clear[i] = 1;
+                pic->hasClear = true;
+            } else {
+                pic->rgb[i] = uint32_t(c->second);
+            }
+        }
+        ++row;
+    }
+    if (!inPixels || row != pic->height) {
+        *error = "fewer rows than the size says";
+        return false;
+    }
+    return true;
+}
+
+void Put16(std::string& s, uint32_t v) {
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// The 40-byte header and the bottom-up 24-bit rows (and for an icon the mask).
+std::string PicDib(const Picture& pic, bool withMask) {
+    std::string s;
+    Put32(s, 40);
+    Put32(s, uint32_t(pic.width));
+    Put32(s, uint32_t(withMask ? pic.height * 2 : pic.height));
+    Put16(s, 1);
+    Put16(s, 24);
+    for (int i = 0; i < 6; ++i) Put32(s, 0);
+    size_t stride = (size_t(pic.width) * 3 + 3) / 4 * 4;
+    for (int y = pic.height - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < pic.width; ++x) {
+            uint32_t c = pic.rgb[size_t(y) * size_t(pic.width) + size_t(x)];
+            row += char(c & 0xFF);
+            row += char((c >> 8) & 0xFF);
+            row += char((c >> 16) & 0xFF);
+        }
+        row.resize(stride, '\0');
+        s += row;
+    }
+    if (withMask) {
+        size_t maskStride = (size_t(pic.width) + 31) / 32 * 4;
+        for (int y = pic.height - 1; y >= 0; --y) {
+            std::string row(maskStride, '\0');
+            for (int x = 0; x < pic.width; ++x)
+                if (pic.clear[size_t(y) * size_t(pic.width) + size_t(x)]) row[size_t(x) >> 3] |= char(0x80 >> (x & 7));
+            s += row;
+        }
+    }
+    return s;
+}
+
+std::string PicToBmp(const Picture& pic) {
+    std::string dib = PicDib(pic, false);
+    std::string s = "BM";
+    Put32(s, uint32_t(14 + dib.size()));
+    Put32(s, 0);
+    Put32(s, 14 + 40);
+    return s + dib;
+}
+
+std::string PicToIco(const Picture& pic) {
+    std::string dib = PicDib(pic, true);
+    std::string s;
+    Put16(s, 0);
+    Put16(s, 1);
+    Put16(s, 1);
+    s += char(pic.width & 0xFF);
+    s += char(pic.height & 0xFF);
+    s += char(0);
+    s += char(0);
+    Put16(s, 1);
+    Put16(s, 24);
+    Put32(s, uint32_t(dib.size()));
+    Put32(s, 6 + 16);
+    return s + dib;
 }
 
 // Windows-1252 bytes 0x80..0x9F that are not the same code point in Unicode.
@@ -658,6 +824,14 @@ struct Compiler {
         std::stringstream data;
         data << in.rdbuf();
         r.bytes = data.str();
+        if (path.size() > 4 && Upper(path.substr(path.size() - 4)) == ".PIC") {
+            std::string error;
+            Picture pic;
+            if (!ParsePicture(r.bytes, &pic, &error)) Fail(path, pic.line, error);
+            bool icon = std::string(type) == "icon";
+            if (!icon && pic.hasClear) Fail(path, 0, "a bitmap has no clear pixels");
+            r.bytes = icon ? PicToIco(pic) : PicToBmp(pic);
+        }
         CheckUnique(list, r, type, line);
         list.push_back(r);
     }
