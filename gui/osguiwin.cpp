@@ -1,10 +1,14 @@
 #include "gui/osguiwin.h"
 
 #include <cstring>
+#include <new>
+#include <strings.h>
+#include <vector>
 
 #include "core/except.h"
 #include "core/modinit.h"
 #include "core/str.h"
+#include "gui/osguiext.h"
 #include "gui/owlshell.h"
 #include "platform/owl_app.h"
 #include "platform/owl_window.h"
@@ -13,6 +17,20 @@
 namespace {
 
 const char kModule[] = "osguiwin";
+
+bool IsEditWindow(HWND h) {
+    char name[16] = {};
+    return h != nullptr && GetClassName(h, name, int16_t(sizeof name)) > 0 && strcasecmp(name, "EDIT") == 0;
+}
+
+// The text the window shows now.
+bool LiveTextEquals(HWND h, const char* text) {
+    const int16_t len = GetWindowTextLength(h);
+    if (len < 0 || size_t(len) != std::strlen(text)) return false;
+    std::vector<char> buf(size_t(len) + 1, 0);
+    GetWindowText(h, buf.data(), int16_t(len + 1));
+    return std::memcmp(buf.data(), text, size_t(len)) == 0;
+}
 
 }  // namespace
 
@@ -61,7 +79,14 @@ BOOL zWin::Enable(bool enable) { return EnableWindow(RawHwnd(), enable ? 1 : 0);
 void zWin::SetText(const zStr& text) {
     if (mOwner == nullptr) return;
     const char* now = text.CStr() != nullptr ? text.CStr() : "";
-    if (mOwner->Title != nullptr && std::strcmp(mOwner->Title, now) == 0) return;
+    const HWND h = RawHwnd();
+    if (IsEditWindow(h)) {
+        // What the user typed is not in the stored title: compare with the
+        // live text, so setting the stored text again still resets the field.
+        if (LiveTextEquals(h, now)) return;
+    } else if (mOwner->Title != nullptr && std::strcmp(mOwner->Title, now) == 0) {
+        return;
+    }
     mOwner->SetCaption(now);
 }
 
@@ -336,9 +361,59 @@ void zDialog::SetupWindow() {
     InitControls();
 }
 
+namespace {
+
+// Creates a freshly made button; null when it could not be made (the
+// application deletes an object whose window it cannot make).
+template <class Button>
+Button* CreateButton(Button* button) {
+    if (button == nullptr) return nullptr;
+    return button->zWin::Create() != nullptr ? button : nullptr;
+}
+
+// Moves the button's right edge back to where it was after fitting its width.
+void FitKeepingRight(zButton* button) {
+    if (button == nullptr) return;
+    const int16_t right = button->Right();
+    button->FitWidthToText();
+    button->SetRight(right, 0x404);
+}
+
+}  // namespace
+
+zButton* zDialog::ResourceButton(int16_t id) {
+    // One object per control: a derived dialog that attached its own keeps it.
+    if (TWindowsObject* existing = ChildWithId(id)) return dynamic_cast<zButton*>(existing);
+    return CreateButton(new (std::nothrow) zButton(this, id));
+}
+
 void zDialog::Layout() {
-    // The OK, Cancel and help button objects are made by the controls
-    // module; until then the dialog's own controls 1 and 2 answer alone.
+    if (mButtonsFromResource != 0) {
+        mOkButton = ResourceButton(IDOK);
+        // A resource without control 2 gets no Cancel object.
+        if (HasCancel()) mCancelButton = ResourceButton(IDCANCEL);
+    } else {
+        const int16_t w = DefaultWidth();
+        const int16_t h = DefaultHeight();
+        zStr title;
+        OkTitle(title);
+        mOkButton = CreateButton(new (std::nothrow) zButton(this, IDOK, title.CStr(), int16_t(w - 105),
+                                                            int16_t(h - 40), 65, 20, false));
+        if (mOkButton != nullptr) {
+            FitKeepingRight(mOkButton);
+            mOkButton->Enable(OkEnabled());
+        }
+        if (HasCancel()) {
+            CancelTitle(title);
+            const int16_t right = int16_t((mOkButton != nullptr ? mOkButton->Left() : int16_t(w - 105)) - 20);
+            mCancelButton = CreateButton(new (std::nothrow) zButton(this, IDCANCEL, title.CStr(), int16_t(right - 65),
+                                                                    int16_t(h - 40), 65, 20, false));
+            FitKeepingRight(mCancelButton);
+        }
+        SetClientSize(w, h, true);
+    }
+    const int16_t context = HelpContext();
+    if (context != 0) mHelpButton = CreateButton(new (std::nothrow) zHelpButton(this, uint16_t(context)));
     PlaceOnScreen(2, 3, true);
 }
 

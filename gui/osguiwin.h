@@ -150,6 +150,8 @@ public:
     // Runs the dialog; true exactly for the end code 1 (IDOK).
     static bool ExecuteOk(zDialog* dialog);
 
+    // The button objects of controls 1, 2 and 3990, made by the layout at
+    // set-up; a derived dialog reaches them here rather than attaching its own.
     zButton* OkButton() const { return mOkButton; }
     zButton* CancelButton() const { return mCancelButton; }
     zHelpButton* HelpButton() const { return mHelpButton; }
@@ -159,6 +161,11 @@ public:
 
 protected:
     void Layout();
+    // The button object of resource control id: the one already attached,
+    // else a new one; null when the resource has no such control.
+    zButton* ResourceButton(int16_t id);
+    // Before set-up: false makes the layout place its own OK and Cancel.
+    void SetButtonsFromResource(bool on) { mButtonsFromResource = on ? 1 : 0; }
 
 private:
     zButton* mOkButton;

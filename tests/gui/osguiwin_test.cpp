@@ -13,6 +13,7 @@
 #include "core/except.h"
 #include "core/str.h"
 #include "gui/osfntwin.h"
+#include "gui/osguiext.h"
 #include "gui/owlshell.h"
 #include "platform/gdi.h"
 #include "platform/owl.h"
@@ -706,6 +707,196 @@ TEST_F(ZDialogTest, ExecuteOkIsTrueOnlyForEndCodeOne) {
     EXPECT_EQ(ExecDialog(&failing), -1);
     ProbeDialog failingAgain(&broken);
     EXPECT_FALSE(zDialog::ExecuteOk(&failingAgain)) << "a dialog that could not open is not OK";
+}
+
+// ---------------------------------------------------------------- zDialog layout
+
+// Records what set-up left behind; OK refusal and the layout's virtuals are
+// chosen per test.
+class LayoutDialog : public zDialog {
+public:
+    explicit LayoutDialog(const DialogTemplate* t) : zDialog("LAYOUT") { Template = t; }
+    using zDialog::SetButtonsFromResource;
+    bool HasCancel() override { return hasCancel; }
+    int16_t HelpContext() override { return helpContext; }
+    bool OkEnabled() override { return okEnabled; }
+    void OkTitle(zStr& title) override { title = okTitle.c_str(); }
+    void CancelTitle(zStr& title) override { title = cancelTitle.c_str(); }
+    void InitControls() override {
+        zDialog::InitControls();
+        for (TWindowsObject* c : Children()) ids.push_back(c->GetId());
+        if (OkButton() != nullptr) {
+            okRect = {OkButton()->Left(), OkButton()->Top(), OkButton()->Right(), OkButton()->Bottom()};
+            okStyle = OkButton()->FontStyle();
+        }
+        if (CancelButton() != nullptr)
+            cancelRect = {CancelButton()->Left(), CancelButton()->Top(), CancelButton()->Right(),
+                          CancelButton()->Bottom()};
+        GetClientSize(clientW, clientH);
+    }
+    bool hasCancel = true;
+    int16_t helpContext = 0;
+    bool okEnabled = true;
+    std::string okTitle = "OK";
+    std::string cancelTitle = "Cancel";
+    std::vector<int16_t> ids;
+    RECT okRect{};
+    RECT cancelRect{};
+    uint16_t okStyle = 0;
+    int16_t clientW = 0, clientH = 0;
+};
+
+int16_t RunAndEnd(zDialog& dialog, std::function<void(HWND)> check, int16_t endWith) {
+    ptest::OnModalIdle([&](HWND modal) {
+        if (check) check(modal);
+        ptest::ClickWindow(ptest::FindChild(modal, endWith));
+        return true;
+    });
+    return ExecDialog(&dialog);
+}
+
+TEST_F(ZDialogTest, ResourceButtonsBecomeFrameworkButtons) {
+    const struct {
+        const char* what;
+        bool withCancel;
+        bool hasCancel;
+        bool expectCancel;
+        int16_t endWith;
+    } cases[] = {
+        {"OK and Cancel", true, true, true, IDCANCEL},
+        {"control 1 only", false, true, false, IDOK},
+        {"no Cancel wanted", true, false, false, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        const DialogTemplate t = ProbeTemplate(c.withCancel);
+        LayoutDialog dialog(&t);
+        dialog.hasCancel = c.hasCancel;
+        HWND okWindow = nullptr, cancelWindow = nullptr;
+        const int16_t code = RunAndEnd(
+            dialog,
+            [&](HWND modal) {
+                okWindow = ptest::FindChild(modal, IDOK);
+                cancelWindow = ptest::FindChild(modal, IDCANCEL);
+            },
+            c.endWith);
+        EXPECT_EQ(code, c.endWith) << c.what << ": the buttons still end the dialog";
+        ASSERT_NE(dialog.OkButton(), nullptr) << c.what;
+        EXPECT_EQ(dialog.okStyle, 32) << c.what << ": bold framework button";
+        EXPECT_EQ(dialog.HelpButton(), nullptr) << c.what;
+        EXPECT_EQ(dialog.CancelButton() != nullptr, c.expectCancel) << c.what;
+        // One object per control, and none for a control the resource lacks.
+        std::vector<int16_t> expected{IDOK};
+        if (c.expectCancel) expected.push_back(IDCANCEL);
+        EXPECT_EQ(dialog.ids, expected) << c.what;
+        EXPECT_NE(okWindow, nullptr);
+        EXPECT_EQ(c.withCancel, cancelWindow != nullptr) << c.what;
+    }
+}
+
+TEST_F(ZDialogTest, ADerivedDialogsOwnButtonIsTheOkButton) {
+    class OwnOk : public LayoutDialog {
+    public:
+        explicit OwnOk(const DialogTemplate* t) : LayoutDialog(t), own(new zButton(this, IDOK)) {}
+        zButton* own;
+    };
+    const DialogTemplate t = ProbeTemplate(true);
+    OwnOk dialog(&t);
+    EXPECT_EQ(RunAndEnd(dialog, nullptr, IDOK), IDOK);
+    EXPECT_EQ(dialog.OkButton(), dialog.own);
+    EXPECT_EQ(dialog.ids, (std::vector<int16_t>{IDOK, IDCANCEL}));
+}
+
+std::vector<uint16_t> gHelpTopics;
+
+TEST_F(ZDialogTest, HelpContextAddsTheHelpButtonAtTheTopRight) {
+    gHelpTopics.clear();
+    const zHelpTopicHandler before =
+        SetHelpTopicHandler([](uint16_t context) { gHelpTopics.push_back(context); });
+    const DialogTemplate t = ProbeTemplate(true);
+    LayoutDialog dialog(&t);
+    dialog.helpContext = 7;
+    RECT help{};
+    bool openAfterHelp = false;
+    int step = 0;
+    ptest::OnModalIdle([&](HWND modal) {
+        HWND h = ptest::FindChild(modal, kHelpButtonId);
+        if (step++ == 0) {
+            EXPECT_NE(h, nullptr);
+            GetWindowRect(h, &help);
+            POINT corner{help.left, help.top};
+            ScreenToClient(modal, &corner);
+            help = {corner.x, corner.y, int16_t(corner.x + help.right - help.left),
+                    int16_t(corner.y + help.bottom - help.top)};
+            ptest::ClickWindow(h);
+            return false;
+        }
+        openAfterHelp = IsWindow(modal) != 0;
+        ptest::ClickWindow(ptest::FindChild(modal, IDCANCEL));
+        return true;
+    });
+    EXPECT_EQ(ExecDialog(&dialog), IDCANCEL);
+    SetHelpTopicHandler(before);
+    ASSERT_NE(dialog.HelpButton(), nullptr);
+    EXPECT_EQ(dialog.HelpButton()->HelpContext(), 7);
+    EXPECT_EQ(help.left, dialog.clientW - 19);
+    EXPECT_EQ(help.top, 3);
+    EXPECT_EQ(help.right - help.left, 16);
+    EXPECT_EQ(help.bottom - help.top, 16);
+    EXPECT_EQ(gHelpTopics, (std::vector<uint16_t>{7}));
+    EXPECT_TRUE(openAfterHelp) << "help leaves the dialog open";
+}
+
+TEST_F(ZDialogTest, AutomaticLayoutPlacesOkAndCancelAtTheBottomRight) {
+    DialogTemplate t;
+    t.cx = 100;
+    t.cy = 50;
+    t.caption = "Auto";
+    const struct {
+        const char* okTitle;
+        const char* cancelTitle;
+        bool hasCancel;
+        bool okEnabled;
+        int16_t endWith;
+    } cases[] = {
+        {"OK", "Cancel", true, true, IDOK},
+        {"OK", "Cancel", true, false, IDCANCEL},
+        {"Retrieve now", "Leave as is", true, true, IDCANCEL},
+        {"OK", "", false, true, IDOK},
+    };
+    for (const auto& c : cases) {
+        LayoutDialog dialog(&t);
+        dialog.SetButtonsFromResource(false);
+        dialog.okTitle = c.okTitle;
+        dialog.cancelTitle = c.cancelTitle;
+        dialog.hasCancel = c.hasCancel;
+        dialog.okEnabled = c.okEnabled;
+        bool okEnabledSeen = true;
+        const int16_t code =
+            RunAndEnd(dialog, [&](HWND modal) { okEnabledSeen = ptest::IsEnabled(ptest::FindChild(modal, IDOK)); },
+                      c.endWith);
+        const std::string what = c.okTitle + std::string(" / ") + c.cancelTitle;
+        EXPECT_EQ(code, c.okEnabled ? c.endWith : IDCANCEL) << what;
+        EXPECT_FALSE(dialog.ButtonsFromResource());
+        EXPECT_EQ(dialog.clientW, 300) << what;
+        EXPECT_EQ(dialog.clientH, 200) << what;
+        ASSERT_NE(dialog.OkButton(), nullptr) << what;
+        EXPECT_EQ(okEnabledSeen, c.okEnabled) << what;
+        // The right edge stays at W - 105 + 65 while the width fits the text.
+        EXPECT_EQ(dialog.okRect.right, 260) << what;
+        EXPECT_EQ(dialog.okRect.top, 160) << what;
+        EXPECT_EQ(dialog.okRect.bottom, 180) << what;
+        const bool longTitles = std::strlen(c.okTitle) > 10;
+        if (longTitles) EXPECT_GT(dialog.okRect.right - dialog.okRect.left, 65) << what;
+        else EXPECT_EQ(dialog.okRect.left, 195) << what;
+        EXPECT_EQ(dialog.CancelButton() != nullptr, c.hasCancel) << what;
+        if (c.hasCancel) {
+            EXPECT_EQ(dialog.cancelRect.right, dialog.okRect.left - 20) << what;
+            EXPECT_EQ(dialog.cancelRect.top, 160) << what;
+            EXPECT_GT(dialog.cancelRect.left, 0) << what;
+            if (longTitles) EXPECT_GT(dialog.cancelRect.right - dialog.cancelRect.left, 65) << what;
+            else EXPECT_EQ(dialog.cancelRect.right - dialog.cancelRect.left, 65) << what;
+        }
+    }
 }
 
 }  // namespace
