@@ -142,22 +142,41 @@ void FontDraw(Font& font, Surface& s, const Region& clip, int32_t x, int32_t y, 
 Font& DCFont(DC* dc);
 
 // Device-independent bitmaps (dib.cpp): every size checked against the data.
+// Compression codes of the header; RLE8 goes with 8 bits, RLE4 with 4.
+constexpr uint32_t kDibRgb = 0;
+constexpr uint32_t kDibRle8 = 1;
+constexpr uint32_t kDibRle4 = 2;
 struct DibInfo {
     int32_t width = 0;
     int32_t height = 0;  // positive
     bool topDown = false;
     int16_t bitCount = 0;
+    uint32_t compression = kDibRgb;
+    uint32_t imageSize = 0;  // bytes of the compressed bits (RLE only)
     uint32_t headerSize = 0;
     uint32_t tableBytes = 0;
     uint32_t stride = 0;
     std::vector<uint32_t> colors;  // pixels of the colour table
+    // Colour indexes of RLE bits, decoded on first use by DibPixel.
+    struct RleCache {
+        const uint8_t* source = nullptr;
+        std::vector<uint8_t> indexes;
+    };
+    mutable std::shared_ptr<RleCache> rle;
 };
 // Parses header and colour table from the bytes [info, info + infoSize).
 bool ParseDibHeader(const uint8_t* info, size_t infoSize, DibInfo* out);
-// Bytes of bits the header describes for rows lines.
+// Bytes of bits the header describes for rows lines; for RLE bits the whole
+// compressed stream, whatever rows says.
 uint64_t DibBitsSize(const DibInfo& info, uint32_t rows);
-// Pixel of column x in stored row number row (0 = first stored row).
+// Pixel of column x in stored row number row (0 = first stored row). RLE bits
+// are decoded once per DibInfo and bits pointer; what a faulty stream leaves
+// undecoded is colour 0.
 uint32_t DibPixel(const DibInfo& info, const uint8_t* bits, uint32_t row, int32_t x);
+// Decodes RLE bits of size bytes into one colour index per pixel, stored rows
+// first to last, width by height. Codes past the bitmap are clipped; false
+// when a code runs past the end of the bytes (what came before is kept).
+bool DecodeRle(const DibInfo& info, const uint8_t* bits, size_t size, std::vector<uint8_t>* indexes);
 // A packed DIB (header, colour table, bits), e.g. a BMP file without its 14-byte file header.
 std::shared_ptr<Surface> DecodePackedDib(const uint8_t* data, size_t size);
 // A BMP file image ("BM" header first).
