@@ -2,6 +2,8 @@
 // the response tables, command routing, creation and deferred deletion.
 #include "platform/owl_window.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -435,7 +437,9 @@ BOOL TWindow::Create() {
         ~Restore() { owl_detail::SetCreating(outer); }
     } restore{owl_detail::SetCreating(this)};
     HWND h = nullptr;
-    if (Parent && Parent->IsMDIFrame() && (Attr.Style & WS_CHILD)) {
+    // A frame's own client window is a plain child; every other child of an
+    // MDI frame is an MDI child made through the client.
+    if (Parent && Parent->IsMDIFrame() && (Attr.Style & WS_CHILD) && strcasecmp(GetClassName(), "MDICLIENT") != 0) {
         mdiChild_ = true;
         h = Parent->CreateMDIChild(this);
     } else {

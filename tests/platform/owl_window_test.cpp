@@ -301,3 +301,23 @@ TEST_F(OwlWindowTest, PaintRunsFromWmPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of the class library makes its own client; its children become MDI
+// children inside that client.
+TEST_F(OwlWindowTest, MdiFrameMakesItsClientAndChildren) {
+    auto* frame = new TMDIFrame("frame", nullptr);
+    ASSERT_TRUE(app.MakeWindow(frame));
+    ASSERT_NE(frame->GetClient(), nullptr);
+    const HWND client = frame->GetClient()->HWindow;
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(GetParent(client), frame->HWindow);
+    auto* child = new Logged(frame, "card");
+    child->Attr.Style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+    ASSERT_TRUE(app.MakeWindow(child));
+    EXPECT_EQ(GetParent(child->HWindow), client);
+    delete frame;
+}
+
+}  // namespace
