@@ -43,9 +43,14 @@ void ScreenSize(int32_t* w, int32_t* h) {
     }
 }
 
+bool gScreenshotWritten = false;
+
+// The screen as the user last saw it: taken when a terminate request arrives
+// (before the program closes its windows), else at exit.
 void WriteScreenshotAtExit() {
     const char* path = std::getenv("ARBOLET_SCREENSHOT");
-    if (!path || !*path) return;
+    if (!path || !*path || gScreenshotWritten) return;
+    gScreenshotWritten = true;
     State& s = S();
     if (!WritePng(path, s.screen.pixels, s.screen.width, s.screen.height))
         std::fprintf(stderr, "display: cannot write screenshot %s\n", path);
@@ -112,6 +117,7 @@ void Beep() {
 bool TakeTerminateRequest() {
     if (!gTerminate) return false;
     gTerminate = 0;
+    WriteScreenshotAtExit();
     return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -51,6 +53,22 @@ TEST(DisplayTest, GoldenSceneScreenshot) {
     EXPECT_EQ(img.At(p.x - wr.left, p.y - wr.top), 0xFF7F00u);
     // The whole picture, exactly (fonts-liberation2 and FreeType as installed by scripts/deps.sh).
     EXPECT_EQ(ptest::ImageHash(img), 10310859132006129463ull) << "see scene.png";
+}
+
+// A terminate request writes the screenshot at once, as the screen is then.
+TEST(DisplayTest, TerminateRequestWritesTheScreenshot) {
+    std::remove("term.png");
+    setenv("ARBOLET_SCREENSHOT", "term.png", 1);
+    HWND h = demo::MakeScene();
+    ASSERT_NE(h, nullptr);
+    ptest::RunUntilIdle();
+    std::raise(SIGTERM);
+    EXPECT_TRUE(display::TakeTerminateRequest());
+    unsetenv("ARBOLET_SCREENSHOT");
+    ptest::Image shot;
+    ASSERT_TRUE(ptest::LoadPng("term.png", &shot));
+    EXPECT_EQ(shot.pixels, ptest::Screenshot().pixels);
+    EXPECT_FALSE(display::TakeTerminateRequest());
 }
 
 }  // namespace
