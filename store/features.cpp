@@ -1,0 +1,60 @@
+#include "store/features.h"
+
+#include "core/diag.h"
+#include "core/except.h"
+#include "core/modinit.h"
+#include "core/stdext.h"
+#include "platform/dos.h"
+#include "storage/filespec.h"
+
+const char* const kNoCatalogueText = "There is no catalogue open.";
+
+namespace {
+
+void NotAvailable(const char* what) {
+    zStr text(what);
+    text += " is not available in this version of Arbolet.";
+    CallAlert(text.CStr(), 0);
+}
+
+}  // namespace
+
+// The catalogue: store/catalog.cpp.
+
+// ---------------------------------------------------------------- finder
+
+bool RunQvFindUi() {
+    NotAvailable("The product finder");
+    return false;
+}
+
+void BuildFindIndex() {}
+
+// ---------------------------------------------------------------- recently used list
+
+// RunRecentUi: store/recent.cpp.
+
+// ---------------------------------------------------------------- scripts
+
+void RunAutoScript() {
+    zStr path(ExeDir());
+    path += "auto.scr";
+    if (dos::access(path.CStr(), 0) != 0) return;
+    Diag() << "Scripts are not supported yet: " << path.CStr() << " was not run.\n";
+}
+
+void RunScript(const zFileSpec& script) {
+    Diag() << "Scripts are not supported yet: " << script.FullName().CStr() << " was not run.\n";
+    NotAvailable("Running scripts");
+}
+
+// ---------------------------------------------------------------- aliases
+
+zFileSpec AliasToFileSpec(uint16_t) { return zFileSpec(); }
+
+// ---------------------------------------------------------------- file dialogs
+
+bool RunOpenFileDialog(zFileSpec&, const char*, const char*) {
+    NotAvailable("The file dialog");
+    return false;
+}
