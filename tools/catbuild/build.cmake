@@ -22,13 +22,16 @@ if(NOT ARBOLET_FUZZ)
   add_custom_target(sample_catalogue ALL DEPENDS ${_catbuild_work}/sample.stamp)
 endif()
 
-# Store tests and the builder's own test build their catalogues with it; the
+# Store tests, the builder's own test and the card benchmark build their catalogues with it; the
 # test programs are made after this file is read, so they are linked at the end.
 function(_catbuild_link_tests)
   get_property(_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${_targets})
     if(t MATCHES "^store_.*_test$" OR t STREQUAL "storage_catbuild_test")
       target_link_libraries(${t} PRIVATE catbuild_lib)
+    elseif(t STREQUAL "cards_bench")
+      # It links the layers itself: only the builder's source.
+      target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/catbuild/catbuild.cpp)
     endif()
   endforeach()
 endfunction()
