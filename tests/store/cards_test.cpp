@@ -29,7 +29,7 @@
 #include "store/qvgrafik.h"
 #include "store/qvicnbtn.h"
 #include "store/recent.h"
-#include "tests/support/drive_fixture.h"
+#include "tests/store/catalogue_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
@@ -62,71 +62,14 @@ std::string Description() {
     return d;
 }
 
-uint32_t Get32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The main window. The class library makes an MDI frame's own client as one
-// of its MDI children; it is made here as the plain child it is.
-class TestFrame : public TMDIFrame {
-public:
-    TestFrame() : TMDIFrame("Frame", nullptr) {}
-    HWND CreateMDIChild(TWindow* child) override {
-        if (child == nullptr || child != ClientWnd) return TMDIFrame::CreateMDIChild(child);
-        return CreateWindowEx(child->Attr.ExStyle, child->GetClassName(), "", child->Attr.Style, child->Attr.X,
-                              child->Attr.Y, child->Attr.W, child->Attr.H, HWindow, nullptr, GetProgramInstance(),
-                              child->Attr.Param);
-    }
-};
-
-class CardsTest : public testsupport::DriveFixture {
+class CardsTest : public storetest::CatalogueFixture {
 protected:
     void SetUp() override {
-        DriveFixture::SetUp();
-        cat_ = base_ + "/cat";
-        ASSERT_EQ(catbuild::BuildCatalogue(Description(), cat_), "");
-        Use("C=" + cat_ + "/c;D=" + cat_ + "/cd:cdrom");
-        FileAutoInit().Init();
-        ForgetInstallPathsForTest();
+        ASSERT_NO_FATAL_FAILURE(SetUpCatalogue(Description()));
         ptest::ClearRecords();
         ptest::UseTestClock(1000);
-        alerts.clear();
-        oldAlert_ = SetAlertHandler([](const char* text, int16_t) {
-            alerts.push_back(text);
-            return true;
-        });
-        app_ = std::make_unique<TApplication>("cards", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        frame_ = new TestFrame;
-        frame_->Attr.X = 0;
-        frame_->Attr.Y = 0;
-        frame_->Attr.W = 1000;
-        frame_->Attr.H = 740;
-        app_->MainWindow = app_->MakeWindow(frame_);
-        ASSERT_NE(app_->MainWindow, nullptr);
-        ShowWindow(frame_->HWindow, SW_SHOWNORMAL);
-        ptest::RunUntilIdle();
     }
-    void TearDown() override {
-        ptest::ClearModalIdle();
-        app_.reset();
-        CloseCatalogue();
-        SetAlertHandler(oldAlert_);
-        ptest::UseRealClock();
-        FileAutoInit().Fini();
-        DriveFixture::TearDown();
-    }
-    void PatchCard(int16_t n, size_t offset, uint8_t value) {
-        const std::string path = Host("D:\\qvCards.dat");
-        std::string file = testsupport::ReadFile(path);
-        const uint32_t directory = Get32(file, 0);
-        file[Get32(file, directory + 4 + 8 * uint32_t(n)) + offset] = char(value);
-        testsupport::WriteFile(path, file);
-    }
-    void Open() {
-        OpenCatalogue(zStr("D:"));
-        ASSERT_NE(gpCatalogue, nullptr);
-    }
+    void PatchCard(int16_t n, size_t offset, uint8_t value) { CatalogueFixture::PatchCard(n, offset, {value}); }
     zQVCard* Show(int16_t index, int16_t previous = -1) {
         gpCatalogue->ShowCard(index, previous);
         ptest::RunUntilIdle();
@@ -152,15 +95,7 @@ protected:
         return MakeHandle<HWND>(LOWORD(uint32_t(SendMessage(frame_->ClientWnd->HWindow, WM_MDIGETACTIVE, 0, 0))));
     }
     std::vector<HWND> CardWindows() { return ptest::FindWindows({"zQVCard", "", -1, nullptr, false}); }
-
-    static std::vector<std::string> alerts;
-    std::string cat_;
-    std::unique_ptr<TApplication> app_;
-    TestFrame* frame_ = nullptr;
-    zAlertHandler oldAlert_ = nullptr;
 };
-
-std::vector<std::string> CardsTest::alerts;
 
 // ---------------------------------------------------------------- controls
 

@@ -24,7 +24,7 @@
 #include "store/features.h"
 #include "store/instpath.h"
 #include "store/recent.h"
-#include "tests/support/drive_fixture.h"
+#include "tests/store/catalogue_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
@@ -43,69 +43,9 @@ const char* const kCatalogue =
     "product sweep\n  title \"Disk Sweeper\"\n  publisher \"Broom Co\"\n  folder \\TOOLS\\SWEEP\n"
     "  summary \"1.00\"\n  price 1 \"one\" \"1.00\"\n";
 
-uint32_t Get32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The main window. The class library makes an MDI frame's own client as one
-// of its MDI children; it is made here as the plain child it is.
-class TestFrame : public TMDIFrame {
-public:
-    TestFrame() : TMDIFrame("Frame", nullptr) {}
-    HWND CreateMDIChild(TWindow* child) override {
-        if (child == nullptr || child != ClientWnd) return TMDIFrame::CreateMDIChild(child);
-        return CreateWindowEx(child->Attr.ExStyle, child->GetClassName(), "", child->Attr.Style, child->Attr.X,
-                              child->Attr.Y, child->Attr.W, child->Attr.H, HWindow, nullptr, GetProgramInstance(),
-                              child->Attr.Param);
-    }
-};
-
-class CatalogueTest : public testsupport::DriveFixture {
+class CatalogueTest : public storetest::CatalogueFixture {
 protected:
-    void SetUp() override {
-        DriveFixture::SetUp();
-        cat_ = base_ + "/cat";
-        ASSERT_EQ(catbuild::BuildCatalogue(kCatalogue, cat_), "");
-        Use("C=" + cat_ + "/c;D=" + cat_ + "/cd:cdrom");
-        FileAutoInit().Init();
-        ForgetInstallPathsForTest();
-        alerts.clear();
-        oldAlert_ = SetAlertHandler([](const char* text, int16_t) {
-            alerts.push_back(text);
-            return true;
-        });
-        app_ = std::make_unique<TApplication>("cards", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        frame_ = new TestFrame;
-        frame_->Attr.X = 0;
-        frame_->Attr.Y = 0;
-        frame_->Attr.W = 1000;
-        frame_->Attr.H = 740;
-        app_->MainWindow = app_->MakeWindow(frame_);
-        ASSERT_NE(app_->MainWindow, nullptr);
-        ShowWindow(frame_->HWindow, SW_SHOWNORMAL);
-        ptest::RunUntilIdle();
-    }
-    void TearDown() override {
-        app_.reset();
-        CloseCatalogue();
-        SetAlertHandler(oldAlert_);
-        FileAutoInit().Fini();
-        DriveFixture::TearDown();
-    }
-    // Changes bytes of card record n in the built card file.
-    void PatchCard(int16_t n, size_t offset, std::vector<uint8_t> bytes) {
-        const std::string path = Host("D:\\qvCards.dat");
-        std::string file = testsupport::ReadFile(path);
-        const uint32_t directory = Get32(file, 0);
-        const uint32_t at = Get32(file, directory + 4 + 8 * uint32_t(n));
-        for (size_t i = 0; i < bytes.size(); ++i) file[at + offset + i] = char(bytes[i]);
-        testsupport::WriteFile(path, file);
-    }
-    void Open() {
-        OpenCatalogue(zStr("D:"));
-        ASSERT_NE(gpCatalogue, nullptr);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpCatalogue(kCatalogue)); }
     std::vector<HWND> CardWindows() { return ptest::FindWindows({"zQVCard", "", -1, nullptr, false}); }
     HWND ActiveCard() {
         return MakeHandle<HWND>(LOWORD(uint32_t(SendMessage(frame_->ClientWnd->HWindow, WM_MDIGETACTIVE, 0, 0))));
@@ -123,14 +63,7 @@ protected:
         return message;
     }
 
-    static std::vector<std::string> alerts;
-    std::string cat_;
-    std::unique_ptr<TApplication> app_;
-    TestFrame* frame_ = nullptr;
-    zAlertHandler oldAlert_ = nullptr;
 };
-
-std::vector<std::string> CatalogueTest::alerts;
 
 // ---------------------------------------------------------------- opening
 

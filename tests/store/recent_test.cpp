@@ -25,7 +25,7 @@
 #include "store/catalog.h"
 #include "store/features.h"
 #include "store/instpath.h"
-#include "tests/support/drive_fixture.h"
+#include "tests/store/catalogue_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
@@ -100,44 +100,11 @@ const char* const kCatalogue =
     "product b\n  title \"Beta\"\n  publisher \"P\"\n  folder \\B\n  summary \"1\"\n  price 1 \"one\" \"1\"\n";
 constexpr int16_t kTools = 0, kAlpha = 1, kBeta = 2, kTop = 3;
 
-// The main window. The class library makes an MDI frame's own client as one
-// of its MDI children; it is made here as the plain child it is.
-class TestFrame : public TMDIFrame {
-public:
-    TestFrame() : TMDIFrame("Frame", nullptr) {}
-    HWND CreateMDIChild(TWindow* child) override {
-        if (child == nullptr || child != ClientWnd) return TMDIFrame::CreateMDIChild(child);
-        return CreateWindowEx(child->Attr.ExStyle, child->GetClassName(), "", child->Attr.Style, child->Attr.X,
-                              child->Attr.Y, child->Attr.W, child->Attr.H, HWindow, nullptr, GetProgramInstance(),
-                              child->Attr.Param);
-    }
-};
-
-class RecentUiTest : public testsupport::DriveFixture {
+class RecentUiTest : public storetest::CatalogueFixture {
 protected:
     void SetUp() override {
-        DriveFixture::SetUp();
-        cat_ = base_ + "/cat";
-        ASSERT_EQ(catbuild::BuildCatalogue(kCatalogue, cat_), "");
-        Use("C=" + cat_ + "/c;D=" + cat_ + "/cd:cdrom");
-        FileAutoInit().Init();
-        ForgetInstallPathsForTest();
-        app_ = std::make_unique<TApplication>("recent", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        frame_ = new TestFrame;
-        frame_->Attr.W = 1000;
-        frame_->Attr.H = 740;
-        app_->MainWindow = app_->MakeWindow(frame_);
-        ASSERT_NE(app_->MainWindow, nullptr);
-        ShowWindow(frame_->HWindow, SW_SHOWNORMAL);
-        OpenCatalogue(zStr("D:"));
-        ASSERT_NE(gpCatalogue, nullptr);
-    }
-    void TearDown() override {
-        ptest::ClearModalIdle();
-        app_.reset();
-        CloseCatalogue();
-        FileAutoInit().Fini();
-        DriveFixture::TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUpCatalogue(kCatalogue, "recent"));
+        Open();
     }
     // Runs the dialog; act gets its window and the list box, reads them and
     // ends the dialog.
@@ -159,9 +126,6 @@ protected:
         ptest::ClickWindow(ptest::FindChild(dialog, id));
     }
 
-    std::string cat_;
-    std::unique_ptr<TApplication> app_;
-    TestFrame* frame_ = nullptr;
     bool ranDialog_ = false;
     std::string caption_;
     std::vector<std::string> items_;
