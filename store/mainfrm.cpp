@@ -26,6 +26,7 @@
 #include "store/features.h"
 #include "store/helpfile.h"
 #include "store/instpath.h"
+#include "store/orders.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ void zMainFrame::NewDocument() {
     splash += "\\splash.hlp";
     if (FileReadable(splash.CStr())) WinHelp(HWindow, splash.CStr(), HELP_FORCEFILE, 0);
     // A second New closes the first catalogue before the new one is made.
+    MakeOrder();
     CloseCatalogue();
     OpenCatalogue(cd);
     BuildFindIndex();

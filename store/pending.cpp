@@ -1,12 +1,13 @@
 #include "store/pending.h"
 
-#include "core/except.h"
+#include "store/cards.h"
+#include "store/demo.h"
+#include "store/orders.h"
 
-const char* const kOrderNotAvailableText = "Ordering is not available in this version of Arbolet.";
-const char* const kDemoNotAvailableText = "Demonstrations are not available in this version of Arbolet.";
+void CardOrderNow(zQVCard&) { RunOrderNow(gpOrder); }
 
-void CardOrderNow(zQVCard&) { CallAlert(kOrderNotAvailableText, 0); }
+void ProductPurchase(zProductCard& card) {
+    RunProductPurchase(card.HWindow, card.FolderFile("license.hlp"), card.Record());
+}
 
-void ProductPurchase(zProductCard&) { CallAlert(kOrderNotAvailableText, 0); }
-
-void ProductDemo(zProductCard&) { CallAlert(kDemoNotAvailableText, 0); }
+void ProductDemo(zProductCard& card) { RunProductDemo(card); }

@@ -1,6 +1,4 @@
-// Card commands whose work belongs to store features not built yet: the
-// order (Order Now, Purchase) and the demonstrations. Each body here is the
-// least honest one: it says the feature is not available.
+// The card commands that lead into the order and the demonstrations.
 #pragma once
 
 class zQVCard;
@@ -12,7 +10,3 @@ void CardOrderNow(zQVCard& card);
 void ProductPurchase(zProductCard& card);
 // Demo of a product card: the demonstration archive or the trial program.
 void ProductDemo(zProductCard& card);
-
-// The texts of the alerts above.
-extern const char* const kOrderNotAvailableText;
-extern const char* const kDemoNotAvailableText;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,7 +26,7 @@
 #include "store/catalog.h"
 #include "store/features.h"
 #include "store/instpath.h"
-#include "store/pending.h"
+#include "store/orders.h"
 #include "store/qvgrafik.h"
 #include "store/qvicnbtn.h"
 #include "store/recent.h"
@@ -394,22 +395,33 @@ TEST_F(CardsTest, ProductInfoOpensThePitchOfTheProductFolder) {
     EXPECT_EQ(ptest::HelpCalls()[0].data, 0u);
 }
 
-TEST_F(CardsTest, ButtonsOfFeaturesNotBuiltSayTheyAreNotAvailable) {
+// Order Now and Demo lead into the order and the demonstration: with nothing
+// ordered the store alert says so; the demonstration asks for its directory.
+TEST_F(CardsTest, OrderNowAndDemoLeadIntoTheirDialogs) {
     Open();
+    MakeOrder();
     HWND category = Show(kTen)->HWindow;
     HWND product = Show(Product(0))->HWindow;
     struct Case {
         HWND card;
         int16_t id;
-        const char* alert;
+        const char* shown;  // a text of the dialog that opens
     };
-    for (const Case& c : {Case{category, kCardOrderNowId, kOrderNotAvailableText},
-                          Case{product, kCardOrderNowId, kOrderNotAvailableText},
-                          Case{product, kCardDemoId, kDemoNotAvailableText}}) {
+    for (const Case& c : {Case{category, kCardOrderNowId, "No products are selected for purchase. Please select a product."},
+                          Case{product, kCardDemoId, "Drive and Directory Listboxes"}}) {
         SCOPED_TRACE(c.id);
-        alerts.clear();
+        std::vector<std::string> texts;
+        ptest::OnModalIdle([&](HWND modal) {
+            texts.push_back(ptest::WindowText(modal));
+            for (HWND w = GetWindow(modal, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+                texts.push_back(ptest::WindowText(w));
+            PostMessage(modal, WM_COMMAND, WPARAM(IDCANCEL), 0);
+            return true;
+        });
         Click(c.card, c.id);
-        EXPECT_EQ(alerts, std::vector<std::string>{c.alert});
+        ptest::ClearModalIdle();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.shown), texts.end());
+        EXPECT_TRUE(alerts.empty());
     }
     EXPECT_EQ(CardWindows().size(), 2u);
 }
