@@ -23,12 +23,7 @@ void NotAvailable(const char* what) {
 
 // ---------------------------------------------------------------- finder
 
-bool RunQvFindUi() {
-    NotAvailable("The product finder");
-    return false;
-}
-
-void BuildFindIndex() {}
+// RunQvFindUi, BuildFindIndex: store/qvfind.cpp.
 
 // ---------------------------------------------------------------- recently used list
 

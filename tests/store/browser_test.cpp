@@ -52,7 +52,6 @@ const char* const kCatalogue =
 const char* const kNoIni = "qv.ini is missing or corrupted. Please run setup";
 const char* const kInitProblem = "There was a problem initializing Quillon.\nQuillon will Exit when you click OK.";
 const char* const kNoCatalogue = "There is no catalogue open.";
-const char* const kNoFinder = "The product finder is not available in this version of Arbolet.";
 
 // A start-up step that fails while the flag is set.
 bool gFailStep = false;
@@ -207,7 +206,7 @@ TEST_F(BrowserTest, StartupTraces) {
         bool catalogue;  // the first document was opened
     };
     const std::vector<Case> cases = {
-        {"all well", [](BrowserTest&) {}, {kNoFinder}, true, true, true},
+        {"all well", [](BrowserTest&) {}, {}, true, true, true},
         {"no qv.ini",
          [](BrowserTest& t) { std::filesystem::remove(t.cat_ + "/c/WINDOWS/qv.ini"); },
          {kNoIni},
@@ -222,8 +221,7 @@ TEST_F(BrowserTest, StartupTraces) {
          {"There is not enough memory to run Halvorn.  (902K required; 900K available)."}, false, false, false},
         {"800,000 bytes free", [](BrowserTest&) { gmem_test::SetFreeMemory(800000); },
          {"There is not enough memory to run Halvorn.  (902K required; 782K available)."}, false, false, false},
-        {"921,600 bytes free", [](BrowserTest&) { gmem_test::SetFreeMemory(921600); }, {kNoFinder}, true, true,
-         true},
+        {"921,600 bytes free", [](BrowserTest&) { gmem_test::SetFreeMemory(921600); }, {}, true, true, true},
         {"a failing step", [](BrowserTest&) { gFailStep = true; }, {kInitProblem}, true, false, false},
         {"noNewDoc", [](BrowserTest& t) { t.WriteParm("noNewDoc\n"); }, {kNoCatalogue}, true, true, false},
         {"no data files",

@@ -485,8 +485,9 @@ TEST_F(MainFrameTest, NewOpensTheCatalogueAndASecondNewClosesItFirst) {
     modal_.texts.clear();
     Command(f, 3001);
     Command(f, 3002);
-    EXPECT_EQ(gAlerts, std::vector<std::string>{"The product finder is not available in this version of Arbolet."});
-    EXPECT_EQ(modal_.texts.size(), 1u) << "the recently used list's dialog";
+    EXPECT_TRUE(gAlerts.empty());
+    ASSERT_EQ(modal_.texts.size(), 2u) << "the finder's and the recently used list's dialogs";
+    EXPECT_EQ(modal_.texts[0], "Find Product");
 }
 
 TEST_F(MainFrameTest, NewWithoutDataFilesLeavesNothingOpen) {
