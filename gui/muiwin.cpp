@@ -234,6 +234,21 @@ DEFINE_RESPONSE_TABLE(zButtonDialog, zDialog)
     RESPONSE(ID_FIRST + 9, &zButtonDialog::CmButton),
 END_RESPONSE_TABLE
 
+namespace {
+
+// Runs the dialog's response to its OK button when that button is enabled.
+void OkIfButtonEnabled(TDialog& dialog) {
+    HWND ok = dialog.HWindow != nullptr ? GetDlgItem(dialog.HWindow, IDOK) : nullptr;
+    if (ok == nullptr || !IsWindowEnabled(ok)) return;
+    TMessage msg;
+    msg.Receiver = dialog.HWindow;
+    msg.Message = WM_COMMAND;
+    msg.WParam = IDOK;
+    dialog.DispatchAMessage(ID_FIRST + IDOK, msg);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- zOkCancelDialog
 
 zOkCancelDialog::zOkCancelDialog(const zStr& message)
@@ -259,15 +274,7 @@ void zOkCancelDialog::Ok(TMessage& msg) {
 void zOkCancelDialog::AfterSetup() {}
 void zOkCancelDialog::BeforeOk() {}
 
-void zOkCancelDialog::OkIfEnabled() {
-    HWND ok = HWindow != nullptr ? GetDlgItem(HWindow, IDOK) : nullptr;
-    if (ok == nullptr || !IsWindowEnabled(ok)) return;
-    TMessage msg;
-    msg.Receiver = HWindow;
-    msg.Message = WM_COMMAND;
-    msg.WParam = IDOK;
-    DispatchAMessage(ID_FIRST + IDOK, msg);
-}
+void zOkCancelDialog::OkIfEnabled() { OkIfButtonEnabled(*this); }
 
 bool zOkCancelDialog::Run(zDialog* dialog) { return ExecDialog(dialog) == IDOK; }
 
@@ -294,15 +301,7 @@ void zOkDialog::Ok(TMessage& msg) {
 void zOkDialog::AfterSetup() {}
 void zOkDialog::BeforeOk() {}
 
-void zOkDialog::OkIfEnabled() {
-    HWND ok = HWindow != nullptr ? GetDlgItem(HWindow, IDOK) : nullptr;
-    if (ok == nullptr || !IsWindowEnabled(ok)) return;
-    TMessage msg;
-    msg.Receiver = HWindow;
-    msg.Message = WM_COMMAND;
-    msg.WParam = IDOK;
-    DispatchAMessage(ID_FIRST + IDOK, msg);
-}
+void zOkDialog::OkIfEnabled() { OkIfButtonEnabled(*this); }
 
 bool zOkDialog::Run(zDialog* dialog) { return ExecDialog(dialog) == IDOK; }
 

@@ -133,30 +133,12 @@ END_RESPONSE_TABLE
 
 zBmpButton::zBmpButton(zWin* parent, int16_t id, const char* text, int16_t x, int16_t y, int16_t w, int16_t h,
                        bool isDefault, int16_t bitmapId, POINT textPos)
-    : zButton(parent, id, text, x, y, w, h, isDefault),
-      mBitmapId(bitmapId),
-      mDisabledBitmapId(0),
-      mDrawText(0),
-      mDrawFace(0),
-      mTextX(int16_t(textPos.x)),
-      mTextY(int16_t(textPos.y)),
-      mFrameWidth(1),
-      mNormal(nullptr),
-      mDisabled(nullptr) {
+    : zButton(parent, id, text, x, y, w, h, isDefault), mBitmapId(bitmapId), mTextX(int16_t(textPos.x)), mTextY(int16_t(textPos.y)) {
     Attr.Style = (Attr.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
 }
 
 zBmpButton::zBmpButton(zWin* parent, int16_t resourceId, int16_t bitmapId, POINT textPos)
-    : zButton(parent, resourceId),
-      mBitmapId(bitmapId),
-      mDisabledBitmapId(0),
-      mDrawText(0),
-      mDrawFace(0),
-      mTextX(int16_t(textPos.x)),
-      mTextY(int16_t(textPos.y)),
-      mFrameWidth(1),
-      mNormal(nullptr),
-      mDisabled(nullptr) {
+    : zButton(parent, resourceId), mBitmapId(bitmapId), mTextX(int16_t(textPos.x)), mTextY(int16_t(textPos.y)) {
     Attr.Style = (Attr.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
 }
 

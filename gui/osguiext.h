@@ -95,14 +95,14 @@ protected:
 
 private:
     int16_t mBitmapId;
-    int16_t mDisabledBitmapId;
-    uint8_t mDrawText;
-    uint8_t mDrawFace;
+    int16_t mDisabledBitmapId = 0;
+    uint8_t mDrawText = 0;
+    uint8_t mDrawFace = 0;
     int16_t mTextX;
     int16_t mTextY;
-    int16_t mFrameWidth;
-    HBITMAP mNormal;
-    HBITMAP mDisabled;
+    int16_t mFrameWidth = 1;
+    HBITMAP mNormal = nullptr;
+    HBITMAP mDisabled = nullptr;
 };
 
 // 16 by 16 help button at the parent's top right; Clicked shows its topic.

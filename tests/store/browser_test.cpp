@@ -29,11 +29,18 @@
 #include "store/features.h"
 #include "store/instpath.h"
 #include "store/mainfrm.h"
+#include "tests/store/app_fixture.h"
 #include "tests/support/diag_capture.h"
 #include "tests/support/drive_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
+
+using apptest::gAlerts;
+using apptest::gAlertSeconds;
+using apptest::kCatalogue;
+using apptest::ModalAnswers;
+using apptest::RecordAlert;
 
 // Runs what waits, quit messages included.
 void DrainQueue() {
@@ -41,13 +48,6 @@ void DrainQueue() {
     while (!ptest::RunUntilIdle()) PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
 }
 
-const char* const kCatalogue =
-    "cd-drive D\n"
-    "splash \"Welcome\"\n"
-    "top\n  title \"Tiny\"\n  text \"Top text\"\n  children cat\n"
-    "category cat\n  title \"Only\"\n  icon ring 00ff00\n  children one\n"
-    "product one\n  title \"One Product\"\n  publisher \"Someone\"\n  folder \\ONE\n"
-    "  summary \"1.00\"\n  price 1 \"single\" \"1.00\"\n  license \"L\"\n  pitch \"P\"\n";
 
 const char* const kNoIni = "qv.ini is missing or corrupted. Please run setup";
 const char* const kInitProblem = "There was a problem initializing Quillon.\nQuillon will Exit when you click OK.";
@@ -118,29 +118,7 @@ public:
     bool closing = false;
 };
 
-// Every alert, with its countdown.
-std::vector<std::string> gAlerts;
-std::vector<int16_t> gAlertSeconds;
-bool RecordAlert(const char* message, int16_t seconds) {
-    gAlerts.push_back(message);
-    gAlertSeconds.push_back(seconds);
-    return true;
-}
 
-// Answers every modal loop with its default button and keeps the messages.
-class ModalAnswers {
-public:
-    void Install() {
-        ptest::OnModalIdle([this](HWND modal) {
-            HWND text = ptest::FindChild(modal, kMessageStaticId);
-            texts.push_back(ptest::WindowText(text != nullptr ? text : modal));
-            PostMessage(modal, WM_COMMAND, WPARAM(IDOK), 0);
-            Install();
-            return true;
-        });
-    }
-    std::vector<std::string> texts;
-};
 
 class BrowserTest : public testsupport::DriveFixture {
 public:

@@ -19,7 +19,7 @@
 #include "store/instpath.h"
 #include "store/storeprog.h"
 #include "tests/fixtures/archive_gen.h"
-#include "tests/support/drive_fixture.h"
+#include "tests/store/catalogue_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
@@ -47,13 +47,6 @@ DemoFiles FilesIn(const std::string& folder) {
     return files;
 }
 
-std::vector<std::string> gAlerts;
-
-bool RecordAlert(const char* text, int16_t) {
-    gAlerts.push_back(text);
-    return true;
-}
-
 // Every text shown in a window and its children.
 std::string TextsOf(HWND window) {
     std::string all = ptest::WindowText(window);
@@ -61,36 +54,16 @@ std::string TextsOf(HWND window) {
     return all;
 }
 
-class DemoTest : public testsupport::DriveFixture {
+class DemoTest : public storetest::CatalogueFixture {
 protected:
     void SetUp() override {
-        DriveFixture::SetUp();
-        cat_ = base_ + "/cat";
-        ASSERT_EQ(catbuild::BuildCatalogue(Description(), cat_), "");
-        Use("C=" + cat_ + "/c;D=" + cat_ + "/cd:cdrom");
-        FileAutoInit().Init();
-        ForgetInstallPathsForTest();
+        ASSERT_NO_FATAL_FAILURE(SetUpCatalogue(Description(), "demo"));
         ptest::ClearRecords();
         ptest::UseTestClock(1000);
-        gAlerts.clear();
-        oldAlert_ = SetAlertHandler(&RecordAlert);
-        app_ = std::make_unique<TApplication>("demo", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.W = 800;
-        main->Attr.H = 600;
-        app_->MainWindow = app_->MakeWindow(main);
-        ASSERT_NE(app_->MainWindow, nullptr);
-        ptest::RunUntilIdle();
     }
     void TearDown() override {
-        ptest::ClearModalIdle();
         StoreProgressStop();
-        app_.reset();
-        SetAlertHandler(oldAlert_);
-        ptest::UseRealClock();
-        FileAutoInit().Fini();
-        DriveFixture::TearDown();
+        CatalogueFixture::TearDown();
     }
     // Answers the picker with OK (it opens at c:\) and the question with
     // the button given; records what was asked.
@@ -107,9 +80,6 @@ protected:
         });
     }
 
-    std::string cat_;
-    std::unique_ptr<TApplication> app_;
-    zAlertHandler oldAlert_ = nullptr;
     bool pickerShown_ = false;
     std::string question_;
 };
@@ -142,7 +112,7 @@ TEST_F(DemoTest, TheArchiveIsUnpackedIntoTheChosenDirectoryAndWinsOverTheTrial) 
     EXPECT_TRUE(testsupport::ReadFile(cat_ + "/c/LEVELS/LEVEL1.DAT") == arc.files[1].data);
     EXPECT_TRUE(testsupport::ReadFile(cat_ + "/cd/GAMES/BOTH/DEMO.UNC") == exact) << "the CD's archive stays";
     EXPECT_TRUE(ptest::ProgramStarts().empty()) << "the trial program is not started";
-    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(StoreProgress(), nullptr);
 }
 
@@ -186,14 +156,14 @@ TEST_F(DemoTest, TheTrialProgramIsStartedFromItsDirectory) {
     ASSERT_EQ(ptest::ProgramStarts().size(), 1u);
     EXPECT_EQ(ptest::ProgramStarts()[0].commandLine, "D:\\GAMES\\TRIAL\\trial.dir\\play.sh -quick");
     EXPECT_EQ(ptest::ProgramStarts()[0].show, UINT(SW_SHOWNORMAL));
-    EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(DemoTest, ATrialThatCannotStartIsReported) {
     RunDemo(FilesIn("\\GAMES\\BARE"));
     ASSERT_EQ(ptest::ProgramStarts().size(), 1u);
     EXPECT_EQ(ptest::ProgramStarts()[0].commandLine, "D:\\GAMES\\BARE\\trial.dir\\");
-    EXPECT_EQ(gAlerts, std::vector<std::string>{"The trial program D:\\GAMES\\BARE\\trial.dir\\ could not be started."});
+    EXPECT_EQ(alerts, std::vector<std::string>{"The trial program D:\\GAMES\\BARE\\trial.dir\\ could not be started."});
 }
 
 }  // namespace

@@ -25,11 +25,18 @@
 #include "store/features.h"
 #include "store/instpath.h"
 #include "store/qvobjekt.h"
+#include "tests/store/app_fixture.h"
 #include "tests/support/diag_capture.h"
 #include "tests/support/drive_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
+
+using apptest::gAlerts;
+using apptest::gAlertSeconds;
+using apptest::kCatalogue;
+using apptest::ModalAnswers;
+using apptest::RecordAlert;
 
 // Runs what waits, quit messages included.
 void DrainQueue() {
@@ -37,39 +44,8 @@ void DrainQueue() {
     while (!ptest::RunUntilIdle()) PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
 }
 
-const char* const kCatalogue =
-    "cd-drive D\n"
-    "splash \"Welcome\"\n"
-    "top\n  title \"Tiny\"\n  text \"Top text\"\n  children cat\n"
-    "category cat\n  title \"Only\"\n  icon ring 00ff00\n  children one\n"
-    "product one\n  title \"One Product\"\n  publisher \"Someone\"\n  folder \\ONE\n"
-    "  summary \"1.00\"\n  price 1 \"single\" \"1.00\"\n  license \"L\"\n  pitch \"P\"\n";
 
-// Every alert, with its countdown.
-std::vector<std::string> gAlerts;
-std::vector<int16_t> gAlertSeconds;
-bool RecordAlert(const char* message, int16_t seconds) {
-    gAlerts.push_back(message);
-    gAlertSeconds.push_back(seconds);
-    return true;
-}
 
-// Answers every modal loop with its default button (id 1) and keeps the
-// texts of the messages it answered.
-class ModalAnswers {
-public:
-    void Install() {
-        ptest::OnModalIdle([this](HWND modal) {
-            HWND text = ptest::FindChild(modal, kMessageStaticId);
-            texts.push_back(ptest::WindowText(text != nullptr ? text : modal));
-            PostMessage(modal, WM_COMMAND, WPARAM(answer), 0);
-            Install();  // for the next loop
-            return true;
-        });
-    }
-    std::vector<std::string> texts;
-    int16_t answer = IDOK;
-};
 
 class MainFrameTest : public testsupport::DriveFixture {
 protected:

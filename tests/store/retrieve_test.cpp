@@ -25,7 +25,7 @@
 #include "store/qvobjekt.h"
 #include "store/storeprog.h"
 #include "tests/fixtures/archive_gen.h"
-#include "tests/support/drive_fixture.h"
+#include "tests/store/catalogue_fixture.h"
 #include "tools/catbuild/catbuild.h"
 
 namespace {
@@ -71,7 +71,6 @@ void Put32At(std::string& bytes, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
 }
 
-std::vector<std::string> gAlerts;
 std::vector<std::string> gQuestions;
 // The store progress as the unpacker's question found it.
 struct ProgressSeen {
@@ -80,10 +79,6 @@ struct ProgressSeen {
     int32_t max = 0;
 } gProgressSeen;
 
-bool RecordAlert(const char* text, int16_t) {
-    gAlerts.push_back(text);
-    return true;
-}
 bool RecordQuestion(const zStr& message) {
     gQuestions.push_back(message.CStr());
     if (const zStoreProgress* progress = StoreProgress())
@@ -91,45 +86,23 @@ bool RecordQuestion(const zStr& message) {
     return false;
 }
 
-class RetrieveTest : public testsupport::DriveFixture {
+class RetrieveTest : public storetest::CatalogueFixture {
 protected:
     void SetUp() override {
-        DriveFixture::SetUp();
-        cat_ = base_ + "/cat";
-        ASSERT_EQ(catbuild::BuildCatalogue(Description(), cat_), "");
-        Use("C=" + cat_ + "/c;D=" + cat_ + "/cd:cdrom");
-        FileAutoInit().Init();
-        ForgetInstallPathsForTest();
+        ASSERT_NO_FATAL_FAILURE(SetUpCatalogue(Description(), "retrieve"));
         ptest::UseTestClock(1000);
-        gAlerts.clear();
         gQuestions.clear();
         gProgressSeen = ProgressSeen();
-        oldAlert_ = SetAlertHandler(&RecordAlert);
         SetAskNoYesHandlers(&RecordQuestion, &RecordQuestion);
-        app_ = std::make_unique<TApplication>("retrieve", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.W = 800;
-        main->Attr.H = 600;
-        app_->MainWindow = app_->MakeWindow(main);
-        ASSERT_NE(app_->MainWindow, nullptr);
-        ptest::RunUntilIdle();
-        OpenCatalogue(zStr("D:"));
-        ASSERT_NE(gpCatalogue, nullptr);
+        Open();
         DestinationDirectory() = zPath("C:\\DEST\\");
         ASSERT_EQ(::mkdir(Host("C:\\").append("/DEST").c_str(), 0777), 0);
     }
     void TearDown() override {
-        ptest::ClearModalIdle();
         StoreProgressStop();
-        CloseCatalogue();
-        app_.reset();
         SetAskNoYesHandlers(nullptr, nullptr);
-        SetAlertHandler(oldAlert_);
         ptest::SetFreeDiskSpace(-1);
-        ptest::UseRealClock();
-        FileAutoInit().Fini();
-        DriveFixture::TearDown();
+        CatalogueFixture::TearDown();
     }
 
     // The card record of product i of kProducts.
@@ -194,9 +167,6 @@ protected:
         return names;
     }
 
-    std::string cat_;
-    std::unique_ptr<TApplication> app_;
-    zAlertHandler oldAlert_ = nullptr;
     zOrder order_;
     bool dialogShown_ = false;
     std::string caption_;
@@ -224,7 +194,7 @@ TEST_F(RetrieveTest, ChessIsRetrievedIntoItsFolderFileForFile) {
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0], "1\tone\tChess Master\t         9.99");
     EXPECT_EQ(qvAlert_, kOneText);
-    EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_TRUE(gQuestions.empty()) << gQuestions.front();
 
     const struct {
@@ -271,9 +241,9 @@ TEST_F(RetrieveTest, TheSpaceCheckPassesAtExactlyTheNeedAndFailsOneByteShort) {
     ptest::SetFreeDiskSpace(need - 1);
     RunDialog(IDCANCEL);
     EXPECT_FALSE(dialogShown_);
-    ASSERT_EQ(gAlerts.size(), 1u);
+    ASSERT_EQ(alerts.size(), 1u);
     // Free space is reported up to 2,147,483,647.
-    EXPECT_EQ(gAlerts[0], "6442450944 bytes needed for products, 2147483647 available.");
+    EXPECT_EQ(alerts[0], "6442450944 bytes needed for products, 2147483647 available.");
     EXPECT_EQ(order_.NumLineItems(), 2);
 
     // One product of 1,000 bytes: exactly enough passes, one byte less not.
@@ -283,7 +253,7 @@ TEST_F(RetrieveTest, TheSpaceCheckPassesAtExactlyTheNeedAndFailsOneByteShort) {
     PutArchive(0, bytes);
     for (int64_t free : {int64_t(999), int64_t(1000)}) {
         SCOPED_TRACE(free);
-        gAlerts.clear();
+        alerts.clear();
         dialogShown_ = false;
         ptest::SetFreeDiskSpace(free);
         RunDialog(IDCANCEL);
@@ -291,7 +261,7 @@ TEST_F(RetrieveTest, TheSpaceCheckPassesAtExactlyTheNeedAndFailsOneByteShort) {
         const std::vector<std::string> expected =
             free == 999 ? std::vector<std::string>{"1000 bytes needed for products, 999 available."}
                         : std::vector<std::string>{};
-        EXPECT_EQ(gAlerts, expected);
+        EXPECT_EQ(alerts, expected);
     }
     // Cancel Purchase leaves the order as it was.
     EXPECT_EQ(OrderNames(), std::vector<std::string>{"Chess Master"});
@@ -321,8 +291,8 @@ TEST_F(RetrieveTest, NothingRetrievedShowsNoMessage) {
     Order(0);
     RunDialog(IDOK);
     ASSERT_TRUE(dialogShown_) << "a missing archive does not stop the dialog";
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0], "The files of Chess Master cannot be found on the CD. The product stays in your order.");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "The files of Chess Master cannot be found on the CD. The product stays in your order.");
     EXPECT_TRUE(gQuestions.empty()) << "the missing archive is not handed to the unpacker";
     EXPECT_EQ(qvAlert_, "");
     EXPECT_EQ(OrderNames(), std::vector<std::string>{"Chess Master"});
@@ -334,9 +304,9 @@ TEST_F(RetrieveTest, FoldersThatNameNoFolderOfTheirOwnAreRefused) {
     Order(0, 0, Card(4).mName);
     Order(0);
     RunDialog(IDOK);
-    ASSERT_EQ(gAlerts.size(), 2u);
-    EXPECT_NE(gAlerts[0].find("\\GAMES\\.."), std::string::npos) << gAlerts[0];
-    EXPECT_NE(gAlerts[1].find("folder \\ cannot"), std::string::npos) << gAlerts[1];
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[0].find("\\GAMES\\.."), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[1].find("folder \\ cannot"), std::string::npos) << alerts[1];
     EXPECT_EQ(qvAlert_, kOneText);
     EXPECT_EQ(order_.NumLineItems(), 2);
     // Only the chess folder was written: nothing beside or above it.
