@@ -170,6 +170,7 @@ public:
 
     void Open() override;
     bool Show() override;
+    using zWin::Show;  // the window's own show command stays reachable
     void Close() override;
     void Update() override;
     void CancellableChanged() override;
