@@ -25,6 +25,9 @@ struct Client {
     // While a child is maximised the frame's title is "Frame - [Child]".
     bool merged = false;
     std::string frameTitle;
+    // Made with scroll bars: they show the children's extent beyond the client.
+    bool scrollBars = false;
+    bool updatingBars = false;
 };
 
 std::map<uintptr_t, Client>& Clients() {
@@ -235,6 +238,94 @@ void Tile(HWND client, bool horizontal) {
     }
 }
 
+// Each scroll bar is shown only while some child lies beyond the client on
+// its axis; its range runs from the farthest child before the client's origin
+// to the farthest beyond its far edge, and the position is the origin, 0.
+void UpdateScrollBars(HWND client) {
+    Client* c = ClientOf(client);
+    if (!c || !c->scrollBars || c->updatingBars) return;
+    c->updatingBars = true;
+    bool any = false;
+    RECT u{0, 0, 0, 0};
+    const bool maximised = c->active && IsWindow(c->active) && IsZoomed(c->active);
+    for (HWND k : c->kids) {
+        if (!IsWindow(k) || !IsWindowVisible(k) || IsIconic(k)) continue;
+        RECT r;
+        GetWindowRect(k, &r);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ScreenToClient(client, &a);
+        ScreenToClient(client, &b);
+        if (!any) u = RECT{a.x, a.y, b.x, b.y};
+        u.left = std::min(u.left, a.x);
+        u.top = std::min(u.top, a.y);
+        u.right = std::max(u.right, b.x);
+        u.bottom = std::max(u.bottom, b.y);
+        any = true;
+    }
+    // A bar shown narrows the client, which may call for the other: twice.
+    bool horz = false, vert = false;
+    RECT before{0, 0, 0, 0}, cr{0, 0, 0, 0};
+    GetClientRect(client, &before);
+    for (int pass = 0; pass < 2; ++pass) {
+        GetClientRect(client, &cr);
+        horz = any && !maximised && (u.left < 0 || u.right > cr.right);
+        vert = any && !maximised && (u.top < 0 || u.bottom > cr.bottom);
+        ShowScrollBar(client, SB_HORZ, horz);
+        ShowScrollBar(client, SB_VERT, vert);
+    }
+    GetClientRect(client, &cr);
+    // Where a bar was, the client now shows: paint it.
+    if (cr.right != before.right || cr.bottom != before.bottom) InvalidateRect(client, nullptr, TRUE);
+    if (horz) {
+        SetScrollRange(client, SB_HORZ, int16_t(std::min<int32_t>(0, u.left)),
+                       int16_t(std::max<int32_t>(0, u.right - cr.right)), FALSE);
+        SetScrollPos(client, SB_HORZ, 0, TRUE);
+    }
+    if (vert) {
+        SetScrollRange(client, SB_VERT, int16_t(std::min<int32_t>(0, u.top)),
+                       int16_t(std::max<int32_t>(0, u.bottom - cr.bottom)), FALSE);
+        SetScrollPos(client, SB_VERT, 0, TRUE);
+    }
+    c = ClientOf(client);
+    if (c) c->updatingBars = false;
+}
+
+// Scrolling moves every child the other way; the bars then follow.
+void ScrollChildren(HWND client, int16_t bar, WPARAM code, int16_t thumb) {
+    Client* c = ClientOf(client);
+    if (!c) return;
+    int16_t lo = 0, hi = 0;
+    GetScrollRange(client, bar, &lo, &hi);
+    RECT cr;
+    GetClientRect(client, &cr);
+    const int32_t page = bar == SB_HORZ ? cr.right : cr.bottom;
+    const int32_t line = std::max<int32_t>(1, page / 10);
+    int32_t d = 0;
+    switch (code) {
+    case SB_LINEUP: d = -line; break;
+    case SB_LINEDOWN: d = line; break;
+    case SB_PAGEUP: d = -page; break;
+    case SB_PAGEDOWN: d = page; break;
+    case SB_THUMBPOSITION: d = thumb; break;
+    case SB_TOP: d = lo; break;
+    case SB_BOTTOM: d = hi; break;
+    default: return;
+    }
+    d = std::clamp<int32_t>(d, lo, hi);
+    if (d == 0) return;
+    const std::vector<HWND> kids = c->kids;
+    for (HWND k : kids) {
+        if (!IsWindow(k)) continue;
+        RECT r;
+        GetWindowRect(k, &r);
+        POINT a{r.left, r.top};
+        ScreenToClient(client, &a);
+        const int32_t x = bar == SB_HORZ ? a.x - d : a.x, y = bar == SB_VERT ? a.y - d : a.y;
+        SetWindowPos(k, nullptr, int16_t(x), int16_t(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateScrollBars(client);
+}
+
 HWND Create(HWND client, const MDICREATESTRUCT* m) {
     Client* c = ClientOf(client);
     if (!c || !m || !m->szClass) return nullptr;
@@ -265,6 +356,7 @@ HWND Create(HWND client, const MDICREATESTRUCT* m) {
     if (maximize) Maximize(client, child);
     else Activate(client, child);
     RefreshWindowMenu(client);
+    UpdateScrollBars(client);
     return IsWindow(child) ? child : nullptr;
 }
 
@@ -279,9 +371,15 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             nc.windowMenu = ccs->hWindowMenu;
             nc.idFirst = ccs->idFirstChild;
         }
+        nc.scrollBars = (GetWindowLong(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0;
         Clients()[HandleValue(h)] = nc;
+        UpdateScrollBars(h);
         return 0;
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        ScrollChildren(h, msg == WM_HSCROLL ? SB_HORZ : SB_VERT, wp, int16_t(LOWORD(uint32_t(lp))));
+        return 0;
     case WM_MDICREATE: return LRESULT(HandleValue(Create(h, reinterpret_cast<const MDICREATESTRUCT*>(lp))));
     case WM_MDIDESTROY:
         if (c && IsChild(h, MakeHandle<HWND>(wp))) DestroyWindow(MakeHandle<HWND>(wp));
@@ -293,8 +391,14 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MDINEXT: Next(h, MakeHandle<HWND>(wp), lp != 0); return 0;
     case WM_MDIRESTORE: ShowWindow(MakeHandle<HWND>(wp), SW_RESTORE); return 0;
     case WM_MDIMAXIMIZE: Maximize(h, MakeHandle<HWND>(wp)); return 0;
-    case WM_MDITILE: Tile(h, (wp & MDITILE_HORIZONTAL) != 0); return TRUE;
-    case WM_MDICASCADE: Cascade(h); return TRUE;
+    case WM_MDITILE:
+        Tile(h, (wp & MDITILE_HORIZONTAL) != 0);
+        UpdateScrollBars(h);
+        return TRUE;
+    case WM_MDICASCADE:
+        Cascade(h);
+        UpdateScrollBars(h);
+        return TRUE;
     case WM_MDIICONARRANGE: ArrangeIconicWindows(h); return 0;
     case WM_MDISETMENU: {
         if (!c) return 0;
@@ -319,6 +423,7 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             ShowWindow(a, SW_SHOWNOACTIVATE);
             ShowWindow(a, SW_SHOWMAXIMIZED);
         }
+        UpdateScrollBars(h);
         return 0;
     case WM_NCDESTROY:
         Clients().erase(HandleValue(h));
@@ -394,6 +499,7 @@ void MdiChildDestroying(Window* w) {
     }
     RefreshWindowMenu(client);
     MergeIntoFrame(client);
+    UpdateScrollBars(client);
 }
 
 }  // namespace user_detail
@@ -459,6 +565,10 @@ LRESULT DefMDIChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         // Maximised or restored: the frame's title and bar follow.
         if (c) MergeIntoFrame(client);
+        if (c) UpdateScrollBars(client);
+        return DefWindowProc(h, msg, wp, lp);
+    case WM_MOVE:
+        if (c) UpdateScrollBars(client);
         return DefWindowProc(h, msg, wp, lp);
     default: return DefWindowProc(h, msg, wp, lp);
     }

@@ -209,4 +209,61 @@ TEST_F(MdiTest, CtrlF6AndCtrlF4) {
     EXPECT_NE(Active(), nullptr);
 }
 
+// A client made with scroll bars shows each only while a child lies beyond it
+// on that axis; scrolling moves the children and the bars follow.
+TEST_F(MdiTest, ScrollBarsShowTheChildrenBeyondTheClient) {
+    DestroyWindow(client);
+    CLIENTCREATESTRUCT ccs;
+    ccs.hWindowMenu = windowMenu;
+    ccs.idFirstChild = 4100;
+    RECT fr;
+    GetClientRect(frame, &fr);
+    client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                          fr.right, fr.bottom, frame, MakeHandle<HMENU>(1), nullptr, &ccs);
+    auto clientSize = [] {
+        RECT r;
+        GetClientRect(client, &r);
+        return std::make_pair(int(r.right), int(r.bottom));
+    };
+    const auto full = clientSize();
+    EXPECT_EQ(full, std::make_pair(int(fr.right), int(fr.bottom))) << "no child: no bars";
+
+    HWND small = Child("small");
+    MoveWindow(small, 10, 10, 100, 80, TRUE);
+    EXPECT_EQ(clientSize(), full) << "a child inside: no bars";
+
+    // Taller than the client: only the vertical bar, its range the overhang.
+    MoveWindow(small, 10, 10, 100, int16_t(full.second + 50), TRUE);
+    const auto narrowed = clientSize();
+    EXPECT_LT(narrowed.first, full.first);
+    EXPECT_EQ(narrowed.second, full.second);
+    int16_t lo = 0, hi = 0;
+    GetScrollRange(client, SB_VERT, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 10 + full.second + 50 - narrowed.second);
+
+    // To the bottom: the child moves up by the range and the bar's range
+    // now runs back to the top.
+    SendMessage(client, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(InClient(small).top, 10 - hi);
+    GetScrollRange(client, SB_VERT, &lo, &hi);
+    EXPECT_LT(lo, 0);
+    EXPECT_EQ(hi, 0);
+    // To the top: the topmost child's top at the client's (the gap above it
+    // was never part of the range).
+    SendMessage(client, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(InClient(small).top, 0);
+
+    // Back inside: the bar goes and its place shows the workspace.
+    MoveWindow(small, 10, 10, 100, 80, TRUE);
+    ptest::RunUntilIdle();
+    EXPECT_EQ(clientSize(), full);
+    const ptest::Image shot = ptest::Screenshot(client);
+    EXPECT_EQ(shot.At(full.first - 3, full.second / 2), uint32_t(GetSysColor(COLOR_APPWORKSPACE) & 0xFFFFFF));
+
+    // A maximised child fills the client: no bars.
+    ShowWindow(small, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(clientSize(), full);
+}
+
 }  // namespace
