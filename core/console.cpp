@@ -29,30 +29,14 @@ constexpr char kCtrlC = 3;
 constexpr char kCtrlZ = 26;
 constexpr int16_t kBreakStatus = 255;
 
-struct Console {
-    HWND window = nullptr;
-    bool created = false;
-    bool focused = false;
-    bool reading = false;
+// The state the tests see, and what only the engine needs.
+struct Console : zConsoleState {
     bool painting = false;
-    int16_t cursorX = 0;
-    int16_t cursorY = 0;
-    int16_t originX = 0;
-    int16_t originY = 0;
-    int16_t firstLine = 0;
-    int16_t clientCols = 0;
-    int16_t clientRows = 0;
-    int16_t rangeX = 0;
-    int16_t rangeY = 0;
-    int16_t charWidth = 0;
-    int16_t lineHeight = 0;
-    int16_t ascent = 0;
     std::unique_ptr<char[]> screen;
     HDC dc = nullptr;
     HGDIOBJ oldFont = nullptr;
     PAINTSTRUCT ps;
     char keys[kConsoleKeyBufferSize] = {};
-    int16_t keyCount = 0;
 };
 
 Console& C() {
@@ -470,28 +454,7 @@ void ConsoleInactiveTitle() {
 
 void ConsoleEnd() { ExitProgram(0, false); }
 
-zConsoleState ConsoleGetState() {
-    const Console& c = C();
-    zConsoleState s;
-    s.window = c.window;
-    s.created = c.created;
-    s.focused = c.focused;
-    s.reading = c.reading;
-    s.cursorX = c.cursorX;
-    s.cursorY = c.cursorY;
-    s.originX = c.originX;
-    s.originY = c.originY;
-    s.firstLine = c.firstLine;
-    s.clientCols = c.clientCols;
-    s.clientRows = c.clientRows;
-    s.rangeX = c.rangeX;
-    s.rangeY = c.rangeY;
-    s.charWidth = c.charWidth;
-    s.lineHeight = c.lineHeight;
-    s.ascent = c.ascent;
-    s.keyCount = c.keyCount;
-    return s;
-}
+zConsoleState ConsoleGetState() { return static_cast<const zConsoleState&>(C()); }
 
 const char* ConsoleRowText(int16_t row) {
     if (!C().created || row < 0 || row >= kConsoleRows) return nullptr;

@@ -29,7 +29,7 @@ bool RunRecentUi();
 void RunAutoScript();
 void RunScript(const zFileSpec& script);
 
-// The file specification an alias id stands for (empty while no alias is known).
+// The file an alias id stands for (empty while no alias is known).
 zFileSpec AliasToFileSpec(uint16_t aliasId);
 
 // The open-file dialog; true when the user chose a file, which then is spec.
