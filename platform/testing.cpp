@@ -243,14 +243,13 @@ void ClearRecords() {
     user_detail::GetState().programStarts.clear();
 }
 
-Image Screenshot(HWND hwnd) {
+namespace {
+
+// The screen's pixels inside the box (clipped to the screen).
+Image ScreenPart(gdi_detail::Box b) {
     gdi_detail::Surface& s = gdi_detail::Screen();
-    gdi_detail::Box b{0, 0, s.width, s.height};
-    if (hwnd) {
-        user_detail::Window* w = user_detail::Find(hwnd);
-        if (!w) return Image{};
-        b = gdi_detail::Intersect(user_detail::WindowScreenBox(w), b);
-    }
+    b = gdi_detail::Intersect(b, gdi_detail::Box{0, 0, s.width, s.height});
+    if (b.Empty()) return Image{};
     Image img;
     img.width = b.W();
     img.height = b.H();
@@ -259,6 +258,20 @@ Image Screenshot(HWND hwnd) {
         for (int32_t x = 0; x < img.width; ++x)
             img.pixels[size_t(y) * size_t(img.width) + size_t(x)] = s.pixels[size_t(b.t + y) * size_t(s.width) + size_t(b.l + x)];
     return img;
+}
+
+}  // namespace
+
+Image Screenshot(HWND hwnd) {
+    gdi_detail::Surface& s = gdi_detail::Screen();
+    if (!hwnd) return ScreenPart(gdi_detail::Box{0, 0, s.width, s.height});
+    user_detail::Window* w = user_detail::Find(hwnd);
+    return w ? ScreenPart(user_detail::WindowScreenBox(w)) : Image{};
+}
+
+Image ClientScreenshot(HWND hwnd) {
+    user_detail::Window* w = user_detail::Find(hwnd);
+    return w ? ScreenPart(user_detail::ClientScreenBox(w)) : Image{};
 }
 
 bool SavePng(const Image& image, const std::string& path) {

@@ -121,6 +121,8 @@ struct Image {
 };
 // The whole screen, or the window's rectangle.
 Image Screenshot(HWND hwnd = nullptr);
+// The window's client area.
+Image ClientScreenshot(HWND hwnd);
 bool SavePng(const Image& image, const std::string& path);
 bool LoadPng(const std::string& path, Image* image);
 // 64-bit FNV-1a of size and pixels, for golden comparisons.

@@ -431,21 +431,6 @@ TEST_F(ConsoleTest, CursorOperationsCountFromOneAndClamp) {
     EXPECT_EQ(s.cursorX + s.cursorY + s.originX + s.originY, 0);
 }
 
-// The pixels of the window's client area.
-ptest::Image Client(HWND hwnd) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
-    const ptest::Image all = ptest::Screenshot();
-    ptest::Image out;
-    out.width = rc.right;
-    out.height = rc.bottom;
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) out.pixels.push_back(all.At(o.x + x, o.y + y));
-    return out;
-}
-
 // Whether any pixel of the cell differs from the window colour.
 bool CellInked(const ptest::Image& image, int16_t col, int16_t row, int16_t cw, int16_t lh) {
     const uint32_t paper = image.At(image.width - 1, image.height - 1);
@@ -461,10 +446,10 @@ TEST_F(ConsoleTest, PaintRedrawsWhatWritesDrew) {
     text += "end";
     Write(text);
     ptest::RunUntilIdle();
-    const ptest::Image written = Client(hwnd);
+    const ptest::Image written = ptest::ClientScreenshot(hwnd);
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateWindow(hwnd);
-    const ptest::Image painted = Client(hwnd);
+    const ptest::Image painted = ptest::ClientScreenshot(hwnd);
     EXPECT_EQ(ptest::ImageHash(painted), ptest::ImageHash(written));
     // Rows 5.. show: "ffffff" on the top row, "end" on the last.
     ASSERT_EQ(ConsoleGetState().originY, 5);
@@ -482,7 +467,7 @@ TEST_F(ConsoleTest, PaintFollowsTheOriginAndStaysInsideTheScreen) {
     ptest::RunUntilIdle();
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateWindow(hwnd);
-    ptest::Image image = Client(hwnd);
+    ptest::Image image = ptest::ClientScreenshot(hwnd);
     ASSERT_GT(image.width, 100 * cw) << "the test needs a client wider than 100 columns";
     EXPECT_TRUE(CellInked(image, 99, 0, cw, lh));
     EXPECT_FALSE(CellInked(image, 100, 0, cw, lh));
@@ -505,7 +490,7 @@ TEST_F(ConsoleTest, PaintFollowsTheOriginAndStaysInsideTheScreen) {
         Origin(c.x, c.y);
         InvalidateRect(hwnd, nullptr, TRUE);
         UpdateWindow(hwnd);
-        image = Client(hwnd);
+        image = ptest::ClientScreenshot(hwnd);
         for (auto [col, row] : c.inked) EXPECT_TRUE(CellInked(image, col, row, cw, lh)) << col << "," << row;
         for (auto [col, row] : c.blank) EXPECT_FALSE(CellInked(image, col, row, cw, lh)) << col << "," << row;
     }

@@ -53,21 +53,6 @@ bool Pump() {
     return quit;
 }
 
-// The pixels of a window's client area.
-ptest::Image Client(HWND hwnd) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    POINT o{0, 0};
-    ClientToScreen(hwnd, &o);
-    const ptest::Image all = ptest::Screenshot();
-    ptest::Image out;
-    out.width = rc.right;
-    out.height = rc.bottom;
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) out.pixels.push_back(all.At(o.x + x, o.y + y));
-    return out;
-}
-
 bool CellInked(const ptest::Image& image, int16_t col, int16_t row) {
     const zConsoleState s = ConsoleGetState();
     const uint32_t paper = image.At(image.width - 1, image.height - 1);
@@ -148,7 +133,7 @@ TEST_F(DiagWindowTest, DiagnosticLinesWrittenWhileOpenAppearInIt) {
     DiagPrintf("%s %d\n", "second", 2);
     EXPECT_EQ(Row(0, 11), "first line ");
     EXPECT_EQ(Row(1, 9), "second 2 ");
-    const ptest::Image drawn = Client(w->HWindow);
+    const ptest::Image drawn = ptest::ClientScreenshot(w->HWindow);
     EXPECT_TRUE(CellInked(drawn, 0, 0));
     EXPECT_TRUE(CellInked(drawn, 9, 0));
     EXPECT_FALSE(CellInked(drawn, 10, 0));
@@ -157,7 +142,7 @@ TEST_F(DiagWindowTest, DiagnosticLinesWrittenWhileOpenAppearInIt) {
     // The window's own paint shows the same.
     InvalidateRect(w->HWindow, nullptr, TRUE);
     ptest::RunUntilIdle();
-    EXPECT_EQ(ptest::ImageHash(Client(w->HWindow)), ptest::ImageHash(drawn));
+    EXPECT_EQ(ptest::ImageHash(ptest::ClientScreenshot(w->HWindow)), ptest::ImageHash(drawn));
     // Indented lines arrive with their indentation.
     {
         zDiagIndent indent;

@@ -22,6 +22,7 @@
 #include "platform/owl.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -81,14 +82,7 @@ class MuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<TApplication>("mui", nullptr, nullptr, "", SW_SHOW);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.X = 10;
-        main->Attr.Y = 10;
-        main->Attr.W = 600;
-        main->Attr.H = 400;
-        app->MainWindow = app->MakeWindow(main);
-        ASSERT_NE(app->MainWindow, nullptr);
+        ASSERT_NE(testsupport::MakeMainWindowAt(*app, 10, 10, 600, 400), nullptr);
         SetActiveWindow(Main());
         ptest::RunUntilIdle();
     }

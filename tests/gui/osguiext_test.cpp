@@ -18,21 +18,12 @@
 #include "platform/owl.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/support/raised.h"
 
 namespace {
 
-struct Raised {
-    int16_t code = 0;
-    std::string message;
-};
-
-template <class Body>
-Raised Catch(Body body) {
-    zErrorContext context("T");
-    Raised r;
-    r.code = zTry(body, [&](int16_t) { r.message = context.FirstMessageText(); });
-    return r;
-}
+using testsupport::Catch;
+using testsupport::Raised;
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;

@@ -19,21 +19,12 @@
 #include "platform/owl.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/support/raised.h"
 
 namespace {
 
-struct Raised {
-    int16_t code = 0;
-    std::string message;
-};
-
-template <class Body>
-Raised Catch(Body body) {
-    zErrorContext context("T");
-    Raised r;
-    r.code = zTry(body, [&](int16_t) { r.message = context.FirstMessageText(); });
-    return r;
-}
+using testsupport::Catch;
+using testsupport::Raised;
 
 constexpr UINT kProbe = WM_USER + 40;
 

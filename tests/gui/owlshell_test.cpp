@@ -16,6 +16,7 @@
 #include "platform/gdi.h"
 #include "platform/owl_window.h"
 #include "platform/user.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -39,18 +40,8 @@ protected:
 // A second ReleaseDC of a context that was already released answers 0.
 bool StillHeld(HWND hwnd, HDC dc) { return ReleaseDC(hwnd, dc) != 0; }
 
-struct Raised {
-    int16_t code = 0;
-    std::string message;
-};
-
-template <class Body>
-Raised Catch(Body body) {
-    zErrorContext context("T");
-    Raised r;
-    r.code = zTry(body, [&](int16_t) { r.message = context.FirstMessageText(); });
-    return r;
-}
+using testsupport::Catch;
+using testsupport::Raised;
 
 TEST_F(DrawEnvTest, ContextIsReleasedAtScopeEnd) {
     HDC dc = nullptr;

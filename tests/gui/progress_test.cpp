@@ -21,6 +21,7 @@
 #include "platform/user.h"
 #include "tests/support/diag_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<TApplication>("prog", nullptr, nullptr, "", SW_SHOW);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.X = 20;
-        main->Attr.Y = 20;
-        main->Attr.W = 640;
-        main->Attr.H = 480;
-        app->MainWindow = app->MakeWindow(main);
-        ASSERT_NE(app->MainWindow, nullptr);
+        ASSERT_NE(testsupport::MakeMainWindowAt(*app, 20, 20, 640, 480), nullptr);
         ptest::RunUntilIdle();
         // Every test starts well after the last one: the time-line gate and
         // the message pump's gate are shared by the whole program.

@@ -23,6 +23,7 @@
 #include "platform/testing_controls.h"
 #include "platform/user.h"
 #include "tests/support/drive_fixture.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -60,12 +61,7 @@ protected:
         DriveFixture::SetUp();
         ::mkdir((c_ + "/WINDOWS").c_str(), 0777);
         app_ = std::make_unique<TApplication>("orderdlg", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.W = 900;
-        main->Attr.H = 700;
-        app_->MainWindow = app_->MakeWindow(main);
-        ASSERT_NE(app_->MainWindow, nullptr);
+        ASSERT_NE(testsupport::MakeMainWindow(*app_, 900, 700), nullptr);
         ptest::RunUntilIdle();
     }
     void TearDown() override {

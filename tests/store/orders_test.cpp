@@ -30,6 +30,7 @@
 #include "store/storeprog.h"
 #include "tests/support/drive_fixture.h"
 #include "tools/catbuild/catbuild.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -244,12 +245,7 @@ protected:
             return true;
         });
         app_ = std::make_unique<TApplication>("orders", GetProgramInstance(), nullptr, "", SW_SHOWNORMAL);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.W = 900;
-        main->Attr.H = 700;
-        app_->MainWindow = app_->MakeWindow(main);
-        ASSERT_NE(app_->MainWindow, nullptr);
+        ASSERT_NE(testsupport::MakeMainWindow(*app_, 900, 700), nullptr);
         ptest::RunUntilIdle();
         seen_.clear();
         delete gpOrder;

@@ -13,28 +13,14 @@
 #include "platform/user.h"
 #include "store/qvicnbtn.h"
 #include "tests/fixtures/dib_gen.h"
+#include "tests/store/card_stand_in.h"
 
 namespace {
 
-// A plain popup with the mix-in, standing in for a card.
-class Parent : public TWindow, public zWin {
+// A card of this test's size.
+class Parent : public storetest::CardStandIn {
 public:
-    Parent() : TWindow(nullptr, "card"), zWin(this) {
-        Attr.Style = WS_POPUP | WS_VISIBLE;
-        Attr.X = 50;
-        Attr.Y = 50;
-        Attr.W = 360;
-        Attr.H = 140;
-    }
-    void SetupWindow() override {
-        TWindow::SetupWindow();
-        zWin::Created();
-    }
-    std::vector<WPARAM> commands;
-    void WMCommand(TMessage& msg) override {
-        commands.push_back(msg.WParam);
-        TWindow::WMCommand(msg);
-    }
+    Parent() : CardStandIn(50, 50, 360, 140) {}
 };
 
 uint32_t Gradient(int32_t x, int32_t y) { return uint32_t(x * 2 & 0xFF) << 16 | uint32_t(y * 2 & 0xFF) << 8 | 0x55; }

@@ -20,6 +20,7 @@
 #include "tests/storage/memstream.h"
 #include "tests/support/diag_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/store/card_stand_in.h"
 
 namespace {
 
@@ -354,20 +355,10 @@ TEST(Palettes, CubeDibAndSharedPalettes) {
 
 // ---------------------------------------------------------------- buttons
 
-// A plain popup with the mix-in, standing in for a card.
-class Parent : public TWindow, public zWin {
+// A card of this test's size.
+class Parent : public storetest::CardStandIn {
 public:
-    Parent() : TWindow(nullptr, "card"), zWin(this) {
-        Attr.Style = WS_POPUP | WS_VISIBLE;
-        Attr.X = 100;
-        Attr.Y = 100;
-        Attr.W = 400;
-        Attr.H = 200;
-    }
-    void SetupWindow() override {
-        TWindow::SetupWindow();
-        zWin::Created();
-    }
+    Parent() : CardStandIn(100, 100, 400, 200) {}
 };
 
 class Buttons : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "storage/stephook.h"
+#include "tests/support/main_window.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ class StoreProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app_ = std::make_unique<TApplication>("storeprog", nullptr, nullptr, "", SW_SHOW);
-        auto* main = new TWindow(nullptr, "main");
-        main->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        main->Attr.W = 640;
-        main->Attr.H = 480;
-        app_->MainWindow = app_->MakeWindow(main);
-        ASSERT_NE(app_->MainWindow, nullptr);
+        ASSERT_NE(testsupport::MakeMainWindow(*app_, 640, 480), nullptr);
         ptest::RunUntilIdle();
         ptest::UseTestClock(100000);
         StoreProgressCancelAfterForTest(0);
