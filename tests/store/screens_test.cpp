@@ -106,6 +106,14 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
                 GetClientRect(combo, &client);
                 const RECT w = ptest::WindowScreenRect(combo);
                 check(name, client.right == w.right - w.left, "the field fills the control");
+                // The font the finder gives them ("helv" 15, normal), alive.
+                HDC dc = GetDC(combo);
+                const HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0)));
+                TEXTMETRIC tm{};
+                GetTextMetrics(dc, &tm);
+                if (old != nullptr) SelectObject(dc, old);
+                ReleaseDC(combo, dc);
+                check(name, old != nullptr && tm.tmHeight == 15 && tm.tmWeight == 400, "its font");
             }
         }
     });
