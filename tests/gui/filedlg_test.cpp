@@ -2,8 +2,13 @@
 // user would, and the file-info hook with a provider on the stack.
 #include "gui/filedlg.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <memory>
@@ -12,6 +17,7 @@
 
 #include "core/diag.h"
 #include "core/except.h"
+#include "core/parm.h"
 #include "core/str.h"
 #include "gui/muiwin.h"
 #include "platform/commdlg.h"
@@ -32,6 +38,13 @@ class FileDialogTest : public testsupport::DriveFixture {
 protected:
     void SetUp() override {
         DriveFixture::SetUp();
+        // One test writes "parm.txt" next to the program, which every dialog
+        // reads: the tests of this program run one at a time.
+        ASSERT_TRUE(dos::ToHostPath(ParmFilePath(), parm_));
+        lock_ = ::open((parm_ + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
+        ASSERT_GE(lock_, 0);
+        ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
+        std::filesystem::remove(parm_);
         for (const char* n : {"b.hvb", "a.hvb", "notes.txt", "c.hvx"}) Touch(c_ + "/" + n);
         ::mkdir((c_ + "/docs").c_str(), 0777);
         Touch(c_ + "/docs/inner.hvb");
@@ -46,9 +59,13 @@ protected:
     void TearDown() override {
         ptest::ClearModalIdle();
         app.reset();
+        if (!parm_.empty()) std::filesystem::remove(parm_);
+        if (lock_ >= 0) ::close(lock_);
         DriveFixture::TearDown();
     }
     HWND Main() const { return app->MainWindow->HWindow; }
+    std::string parm_;
+    int lock_ = -1;
     static void Steps(std::vector<std::function<void(HWND)>> steps) {
         for (auto& s : steps)
             ptest::OnModalIdle([s](HWND d) {
@@ -280,6 +297,42 @@ TEST_F(FileDialogTest, TheHookShowsTheTopProvidersDescriptionAndEnablesOkByIt) {
     EXPECT_EQ(infos[3], "A document: c:\\b.hvb");
     EXPECT_EQ(okStates, (std::vector<bool>{true, false, false, true}));
     EXPECT_EQ(provider.paths, (std::vector<std::string>{"c:\\a.hvb", "c:\\boom.hvb", "c:\\plain.doc", "c:\\b.hvb"}));
+}
+
+TEST_F(FileDialogTest, NoFileInfoInTheParameterFileLeavesTheHookOut) {
+    testsupport::WriteFile(parm_, "noFileInfo 1\n");
+    DescribeHvb provider;
+    zFileInfoFrame frame(provider);
+    HWND area = HWND(1);
+    Steps({[&](HWND d) {
+        area = InfoArea(d);
+        ClickFile(d, 0, false);
+        ptest::PressKey(VK_ESCAPE);
+    }});
+    zStr path("c:\\");
+    EXPECT_FALSE(OpenFileDialog(path));
+    EXPECT_EQ(area, nullptr);
+    EXPECT_TRUE(provider.paths.empty());
+}
+
+TEST_F(FileDialogTest, TheFileDialogsChannelWritesTheHooksMessagesAndTheInfo) {
+    zDiagChannel* channel = FindDiagChannel("File dialogs");
+    ASSERT_NE(channel, nullptr);
+    channel->Set(true);
+    testsupport::DiagCapture diag;
+    DescribeHvb provider;
+    zFileInfoFrame frame(provider);
+    Steps({[&](HWND d) {
+        ClickFile(d, 0, false);
+        ptest::PressKey(VK_ESCAPE);
+    }});
+    zStr path("c:\\");
+    EXPECT_FALSE(OpenFileDialog(path));
+    channel->Set(false);
+    const std::string text = diag.Text();
+    EXPECT_NE(text.find("wMsg=" + std::to_string(WM_INITDIALOG) + " wParam="), std::string::npos) << text;
+    EXPECT_NE(text.find("file info:  A document: c:\\a.hvb\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("wMsg=" + std::to_string(WM_SETCURSOR) + " "), std::string::npos) << text;
 }
 
 TEST_F(FileDialogTest, ProviderFramesNestAndEndInAnyOrder) {
