@@ -237,7 +237,7 @@ zFileInfoProvider* TopFileInfoProvider() { return gTopFrame != nullptr ? gTopFra
 
 UINT FileInfoHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (FileDialogChannel().On() && !IsQuietMessage(message))
-        Diag() << "wMsg=" << message << " wParam=" << uint32_t(wParam) << " lParam=" << int32_t(lParam) << "\n";
+        Diag() << "wMsg=" << message << " wParam=" << uint32_t(wParam) << " lParam=" << int64_t(lParam) << "\n";
     switch (message) {
     case WM_INITDIALOG:
         gInfoArea = nullptr;
