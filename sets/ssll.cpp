@@ -281,7 +281,7 @@ void zSubsetList<Entry>::Read(zStream& s) {
 
 template <class Entry>
 void zSubsetList<Entry>::ReadTagged(zStream& s) {
-    int32_t lo = 0, hi = -1;
+    int32_t lo = INT32_MIN, hi = INT32_MAX;
     ReadWindowTagged(s, lo, hi);
 }
 
