@@ -9,6 +9,7 @@
 
 #include "core/diag.h"
 #include "core/except.h"
+#include "core/parm.h"
 #include "core/stdext.h"
 #include "platform/dos.h"
 #include "platform/kernel.h"
@@ -246,6 +247,19 @@ TEST_F(Script, DebuggerWithoutADebuggerGoesOn) {
     testsupport::DiagCapture diag;
     EXPECT_EQ(Run("Debugger\nGlobal after yes\n"), "yes");
     EXPECT_TRUE(Has(diag.Text(), "no debugger is attached")) << diag.Text();
+}
+
+TEST_F(Script, CalledScriptsAreSoughtAlongCwlscrpathFirst) {
+    std::string parm;
+    ASSERT_TRUE(dos::ToHostPath(ParmFilePath(), parm));
+    testsupport::WriteFile(parm, "CWLSCRPATH C:\\P1;C:\\P2\r\n");
+    Put("P2/PSUB.SCR", "Global from p2\n");
+    Put("S/PSUB.SCR", "Global from env\n");
+    Put("S/ONLYENV.SCR", "Global from env\n");
+    setenv("CWLSCRPATH", "C:\\S", 1);
+    EXPECT_EQ(Run("Call psub\n"), "p2");
+    EXPECT_EQ(Run("Call onlyenv\n"), "env") << "then the environment's directories";
+    std::filesystem::remove(parm);
 }
 
 TEST_F(Script, AQuitWhileALineYieldsStopsTheScript) {
