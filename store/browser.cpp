@@ -97,7 +97,12 @@ void zBrowserApp::Run() {
         initialised = RunAutoInit(vetoStatus, AutoInitVeto);
     }
     if (initialised) {
-        RunAutoScript();
+        {
+            // A start-up script that stops with an error is reported; the
+            // program starts all the same.
+            zErrorContext context("The start-up script \"auto.scr\" stopped with an error.");
+            zTry([] { RunAutoScript(); }, [](int16_t) { ShowErrorContext(); });
+        }
         if (Status == 0 && !CtrlKeyDown() && ParmAbsent("noNewDoc")) {
             zMainFrame* frame = mpFrame;
             zTry([&] { if (frame != nullptr) frame->NewDocument(); },

@@ -32,17 +32,7 @@ void NotAvailable(const char* what) {
 
 // ---------------------------------------------------------------- scripts
 
-void RunAutoScript() {
-    zStr path(ExeDir());
-    path += "auto.scr";
-    if (dos::access(path.CStr(), 0) != 0) return;
-    Diag() << "Scripts are not supported yet: " << path.CStr() << " was not run.\n";
-}
-
-void RunScript(const zFileSpec& script) {
-    Diag() << "Scripts are not supported yet: " << script.FullName().CStr() << " was not run.\n";
-    NotAvailable("Running scripts");
-}
+// RunAutoScript, RunScript: core/script.cpp.
 
 // ---------------------------------------------------------------- aliases
 

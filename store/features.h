@@ -1,11 +1,12 @@
 // Entry points of store features that the frame's commands reach. Each body
 // here is the least one that is honest: a feature that is not there yet says
-// so with an alert (or, for the start-up script, a diagnostic line); the
-// modules that build the features take their bodies over one by one.
+// so with an alert; the modules that build the features take their bodies
+// over one by one.
 #pragma once
 
 #include <cstdint>
 
+#include "core/script.h"
 #include "core/str.h"
 
 class zFileSpec;
@@ -25,9 +26,8 @@ void BuildFindIndex();
 // The recently used list.
 bool RunRecentUi();
 
-// Scripts: "auto.scr" in the program's directory, and any script file.
-void RunAutoScript();
-void RunScript(const zFileSpec& script);
+// Scripts ("auto.scr" in the program's directory, and any script file):
+// RunAutoScript and RunScript of core/script.h.
 
 // The file an alias id stands for (empty while no alias is known).
 zFileSpec AliasToFileSpec(uint16_t aliasId);

@@ -358,7 +358,13 @@ void zMainFrame::CmRerunAutoScript(TMessage&) { RunAutoScript(); }
 
 void zMainFrame::CmRunTestScript(TMessage&) {
     if (!AskNoYesDefaultYes(zStr(GetResString(kIdTestScriptQuestion)))) return;
-    RunScript(AliasToFileSpec(kTestScriptAlias));
+    zFileSpec script = AliasToFileSpec(kTestScriptAlias);
+    // No alias names the test script while aliases are not resolved.
+    if (script.FullName().LengthConst() == 0) {
+        CallAlert("Running scripts is not available in this version of Arbolet.", 0);
+        return;
+    }
+    RunScript(script);
 }
 
 void zMainFrame::CmRunScript(TMessage&) {

@@ -137,6 +137,15 @@ TEST_F(DirIter, WalkingAndAbandoningLeavesNoSearchOpen) {
     findclose(&held);
 }
 
+TEST_F(DirIter, ListingsComeInNameOrderWithoutNamesDosCannotHold) {
+    for (const char* f : {"ORD/c.txt", "ORD/A.TXT", "ORD/b.Txt", "ORD/a-long-name.text", "ORD/sub dir/X.TXT"}) {
+        fs::path p = env_.Host(std::string("c/") + f);
+        fs::create_directories(p.parent_path());
+        testsupport::WriteFile(p.string(), "x");
+    }
+    EXPECT_EQ(Walk("C:\\ORD\\", 7), (Names{"C:\\ORD\\A.TXT", "C:\\ORD\\B.TXT", "C:\\ORD\\C.TXT"}));
+}
+
 TEST_F(DirIter, DrivesComeFromTheTableInOrder) {
     Names want;
     for (int16_t d = 2; d < 26; ++d) {

@@ -16,6 +16,7 @@
 #include "core/diag.h"
 #include "core/except.h"
 #include "core/parm.h"
+#include "core/script.h"
 #include "core/stdext.h"
 #include "gui/muiwin.h"
 #include "gui/osguiext.h"
@@ -454,16 +455,50 @@ TEST_F(BrowserTest, WinMainWithoutTheProfileEndsAfterTheAlert) {
     EXPECT_EQ(gAlerts, std::vector<std::string>{kNoIni});
 }
 
-TEST_F(BrowserTest, ScriptInTheProgramDirectoryIsNotRunYet) {
+TEST_F(BrowserTest, StartUpRunsTheScriptInTheProgramDirectory) {
     std::string script;
     ASSERT_TRUE(dos::ToHostPath((std::string(ExeDir()) + "auto.scr").c_str(), script));
-    for (bool present : {false, true}) {
-        SCOPED_TRACE(present);
-        if (present) testsupport::WriteFile(script, "Echo hello\n");
-        testsupport::DiagCapture diag;
-        RunAutoScript();
-        EXPECT_EQ(Has(diag.Text(), "Scripts are not supported yet"), present);
-        EXPECT_TRUE(gAlerts.empty());
+    const std::string kBad = "The start-up script \"auto.scr\" stopped with an error.\n\n(Internal inconsistency)";
+    struct Case {
+        const char* text;  // nullptr: no "auto.scr"
+        int runs;          // runs seen in its log, at start-up and by command 4010
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] = {
+        {nullptr, 0, {}},
+        {"SetLogFile C:\\AUTO.LOG append\nGlobal ran yes\n", 2, {}},
+        {"SetLogFile C:\\AUTO.LOG append\nGlobal x %!\nGlobal ran yes\n", 2, {kBad}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no auto.scr");
+        std::filesystem::remove(script);
+        std::filesystem::remove(cat_ + "/c/AUTO.LOG");
+        if (c.text != nullptr) testsupport::WriteFile(script, c.text);
+        gAlerts.clear();
+        bool ran = false;
+        bool loopRan = false;
+        {
+            ScriptedApp app;
+            app.steps.push_back([&] {
+                loopRan = true;
+                zStr value;
+                ran = ScriptManagerActive() && GetScriptGlobal(zStr("ran"), value);
+            });
+            app.Command(4010);
+            app.Run();
+        }
+        DrainQueue();
+        EXPECT_TRUE(loopRan) << "the program starts whatever the script did";
+        EXPECT_EQ(ran, c.text != nullptr && c.alerts.empty());
+        std::string log = testsupport::ReadFile(cat_ + "/c/AUTO.LOG");
+        int runs = 0;
+        for (size_t at = log.find(":  = C:\\AUTO.LOG"); at != std::string::npos; at = log.find(":  = C:\\AUTO.LOG", at + 1))
+            ++runs;
+        EXPECT_EQ(runs, c.runs) << log;
+        // Command 4010's run of the bad script ends in the message loop's box.
+        std::vector<std::string> alerts = c.alerts;
+        if (!alerts.empty()) alerts.push_back("A problem has occurred.  Please restart Quillon.\n\n(Internal inconsistency)");
+        EXPECT_EQ(gAlerts, alerts);
     }
     std::filesystem::remove(script);
 }

@@ -83,4 +83,67 @@ TEST(Program, RunsOnACatalogueUntilItsFrameIsClosed) {
     EXPECT_TRUE(Contains(testsupport::ReadFile(dir + "/c/WINDOWS/qv.ini"), "frame=192 96 640 480 0"));
 }
 
+// "auto.scr" next to the program runs once the start-up steps have run; a
+// copy of the program in a directory of its own keeps the script its own.
+TEST(Program, RunsAutoScrFromItsDirectoryAtStartUp) {
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        std::string dir = testsupport::FreshDir(present ? "program_autoscr" : "program_noautoscr");
+        ASSERT_EQ(catbuild::BuildCatalogue("cd-drive D\n"
+                                           "top\n  title \"Tiny\"\n  text \"Top text\"\n  children cat\n"
+                                           "category cat\n  title \"Only\"\n  icon ring 00ff00\n  children one\n"
+                                           "product one\n  title \"One\"\n  publisher \"S\"\n  folder \\ONE\n"
+                                           "  summary \"1.00\"\n  price 1 \"single\" \"1.00\"\n",
+                                           dir),
+                  "");
+        std::string prog = dir + "/prog";
+        ASSERT_EQ(std::system(("mkdir -p '" + prog + "' && cp '" + ARBOLET_PROGRAM + "' '" + prog + "/arbolet'").c_str()),
+                  0);
+        if (present) testsupport::WriteFile(prog + "/auto.scr", "SetLogFile C:\\AUTO.LOG\r\nGlobal ran yes\r\nran\r\n");
+        std::string drives = "C=" + dir + "/c;D=" + dir + "/cd:cdrom";
+        std::string program = prog + "/arbolet";
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(120);
+            ::setenv("ARBOLET_DRIVES", drives.c_str(), 1);
+            ::setenv("ARBOLET_DISPLAY", "headless", 1);
+            ::setenv("ARBOLET_HELP", "/bin/true", 1);
+            std::string out = dir + "/out.txt";
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(out.c_str(), "a", stderr)) ::_exit(121);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(122);
+        }
+        auto waitFor = [&](auto done) {
+            for (int i = 0; i < 600; ++i) {
+                if (done()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+        };
+        bool up = waitFor([&] { return Contains(testsupport::ReadFile(dir + "/cwl.log"), "All Auto-Inits succeeded"); });
+        // The script runs before the first document; give it its moment.
+        if (up) waitFor([&] { return !present || Contains(testsupport::ReadFile(dir + "/c/AUTO.LOG"), ":  = yes"); });
+        ::kill(pid, SIGTERM);
+        int status = -1;
+        bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(up) << testsupport::ReadFile(dir + "/cwl.log") << testsupport::ReadFile(dir + "/out.txt");
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::string log = testsupport::ReadFile(dir + "/c/AUTO.LOG");
+        if (present) {
+            EXPECT_TRUE(Contains(log, ":  > Global ran yes\r\n")) << log;
+            EXPECT_TRUE(Contains(log, ":  > ran\r\n")) << log;
+            EXPECT_TRUE(Contains(log, ":  = yes\r\n")) << "a global read back by name: " << log;
+        } else {
+            EXPECT_EQ(log, "") << "no script, no log";
+        }
+        EXPECT_TRUE(Contains(testsupport::ReadFile(dir + "/cwl.log"), "All Auto-Finis succeeded"));
+    }
+}
+
 }  // namespace
