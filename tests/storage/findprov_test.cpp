@@ -439,3 +439,29 @@ TEST_F(FindProvider, OpenAliasesNeedsTheAliasManager) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindProvider, ALineNoGroupCoversStopsTheProvider) {
+    FindFileSpec spec;
+    spec.type = 1;
+    std::vector<std::string> keys = {"Apple", "Banana", "Zebra", "Zulu"};
+    spec.indexes = {{0, 0, keys, {}}};
+    fixture::FindFiles f = fixture::BuildFind(spec);
+    // Group Z (the last) claims no lines: lines 2 and 3 lie in no group.
+    const size_t zCount = 68 + 20 + 10 + 25 * 16 + 8;
+    f.ind[zCount] = 0;
+    f.ind[zCount + 1] = 0;
+    Write(f);
+    zFindProvider p;
+    ASSERT_EQ(Open(p).code, 0);
+    EXPECT_EQ(Text(p, 1), "Banana");
+    auto r = testsupport::Catch([&] { Text(p, 3); });
+    EXPECT_NE(r.message.find("Requested scroll position not in expected block."), std::string::npos) << r.message;
+    EXPECT_FALSE(p.IsReady());
+    EXPECT_EQ(Text(p, 1), "");
+    p.SelectIndex(0);  // selecting again makes it ready
+    EXPECT_EQ(Text(p, 1), "Banana");
+}
+
+}  // namespace
