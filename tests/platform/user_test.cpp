@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/support/desktop_sweep.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ protected:
     HWND Top(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int16_t x = 100, int16_t y = 80) {
         return CreateWindow("LogWin", "Top", style, x, y, 300, 200, nullptr, nullptr, nullptr, nullptr);
     }
+    testsupport::DesktopSweep sweep_;  // the windows a test made go with it
 };
 
 TEST_F(UserTest, CreateVisibleSendsTheCreationSequenceOnce) {
