@@ -64,6 +64,32 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
     return true;
 }
 
+bool IsInput(const QueueEntry& e) { return e.type != QueueEntry::Posted; }
+
+namespace {
+
+bool Overlaps(UINT lo, UINT hi, UINT first, UINT last) { return !(lo || hi) || (lo <= last && hi >= first); }
+
+// Whether raw input could become a message this filter returns, judged
+// without sending anything: by the messages it can become and by the window
+// it can go to (the capture, the focus, or a window under the point).
+bool MayMatch(const QueueEntry& e, HWND hwnd, UINT lo, UINT hi) {
+    if (e.type == QueueEntry::Key || e.type == QueueEntry::Char) {
+        if (!Overlaps(lo, hi, WM_KEYFIRST, WM_KEYLAST)) return false;
+        if (!hwnd) return true;
+        HWND to = Focus().focus ? Focus().focus : Focus().active;
+        return to == hwnd;
+    }
+    if (!Overlaps(lo, hi, WM_MOUSEFIRST, WM_MOUSELAST) && !Overlaps(lo, hi, WM_NCMOUSEMOVE, WM_NCMOUSEMOVE + 9))
+        return false;
+    if (!hwnd) return true;
+    if (Input().capture) return Input().capture == hwnd;
+    Window* w = Live(hwnd);
+    return w && IsShown(w) && WindowScreenBox(w).Contains(e.x, e.y);
+}
+
+}  // namespace
+
 }  // namespace user_detail
 
 using namespace user_detail;
@@ -97,33 +123,64 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
             if (drop) PostMessage(target->hwnd, WM_DROPFILES, WPARAM(HandleValue(drop)), 0);
         }
     }
-    for (size_t i = 0; i < Queue().queue.size(); ++i) {
-        if (Queue().queue[i].type != QueueEntry::Posted) {
-            uint64_t seq = Queue().queue[i].seq;
-            QueueEntry e = Queue().queue[i];
-            bool keep = Convert(e);
-            // Conversion sends messages; the queue may have changed meanwhile.
-            auto it = std::find_if(Queue().queue.begin(), Queue().queue.end(), [&](const QueueEntry& q) { return q.seq == seq; });
-            if (it == Queue().queue.end()) {
-                i = size_t(-1);
-                continue;
-            }
-            if (!keep) {
-                i = size_t(it - Queue().queue.begin()) - 1;
-                Queue().queue.erase(it);
-                continue;
-            }
-            e.type = QueueEntry::Posted;
-            *it = e;
-            i = size_t(it - Queue().queue.begin());
-        }
-        if (!Matches(Queue().queue[i].msg, hwnd, lo, hi)) continue;
-        MSG m = Queue().queue[i].msg;
-        if (remove & PM_REMOVE) Queue().queue.erase(Queue().queue.begin() + std::ptrdiff_t(i));
+    auto& q = Queue().queue;
+    auto take = [&](const MSG& m) {
         if (msg) *msg = m;
         Queue().current = m;
         Queue().lastPollEmpty = false;
         return TRUE;
+    };
+    // Behaves like the 3.1 platform: posted messages come before any input,
+    // even input that was queued earlier.
+    for (size_t i = 0; i < q.size(); ++i) {
+        if (q[i].type != QueueEntry::Posted || !Matches(q[i].msg, hwnd, lo, hi)) continue;
+        MSG m = q[i].msg;
+        if (remove & PM_REMOVE) q.erase(q.begin() + std::ptrdiff_t(i));
+        return take(m);
+    }
+    // The quit flag is a message only when nothing posted is left.
+    if (Queue().quit) {
+        MSG m;
+        m.hwnd = nullptr;
+        m.message = WM_QUIT;
+        m.wParam = Queue().quitCode;
+        m.lParam = 0;
+        m.time = GetCurrentTime();
+        m.pt.x = gdi_detail::Clamp16(Input().cursorX);
+        m.pt.y = gdi_detail::Clamp16(Input().cursorY);
+        if (Matches(m, hwnd, lo, hi)) {
+            if (remove & PM_REMOVE) Queue().quit = false;
+            return take(m);
+        }
+    }
+    // Input, in its own order. Converting sends messages and changes the key
+    // state, so input that this peek's filter cannot return stays as it is.
+    for (size_t i = 0; i < q.size(); ++i) {
+        if (!IsInput(q[i])) continue;
+        if (q[i].type != QueueEntry::Converted) {
+            if (!MayMatch(q[i], hwnd, lo, hi)) continue;
+            uint64_t seq = q[i].seq;
+            QueueEntry e = q[i];
+            bool keep = Convert(e);
+            // Conversion sends messages; the queue may have changed meanwhile.
+            auto it = std::find_if(q.begin(), q.end(), [&](const QueueEntry& x) { return x.seq == seq; });
+            if (it == q.end()) {
+                i = size_t(-1);
+                continue;
+            }
+            if (!keep) {
+                i = size_t(it - q.begin()) - 1;
+                q.erase(it);
+                continue;
+            }
+            e.type = QueueEntry::Converted;
+            *it = e;
+            i = size_t(it - q.begin());
+        }
+        if (!Matches(q[i].msg, hwnd, lo, hi)) continue;
+        MSG m = q[i].msg;
+        if (remove & PM_REMOVE) q.erase(q.begin() + std::ptrdiff_t(i));
+        return take(m);
     }
     // Paints come when nothing else waits.
     if (!lo || (lo <= WM_PAINT && hi >= WM_PAINT)) {
@@ -200,7 +257,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(int16_t exitCode) { PostMessage(nullptr, WM_QUIT, WPARAM(uint16_t(exitCode)), 0); }
+void PostQuitMessage(int16_t exitCode) {
+    Queue().quit = true;
+    Queue().quitCode = WPARAM(uint16_t(exitCode));
+}
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Live(hwnd);

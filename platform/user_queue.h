@@ -6,8 +6,10 @@
 
 namespace user_detail {
 
+// Posted messages and raw input share one list; input is turned into its
+// message (Converted) only when a peek may return it.
 struct QueueEntry {
-    enum Type { Posted, Mouse, Key, Char } type = Posted;
+    enum Type { Posted, Mouse, Key, Char, Converted } type = Posted;
     uint64_t seq = 0;
     MSG msg;
     int button = 0;
@@ -23,10 +25,14 @@ struct QueueState {
     MSG current;  // the message last returned by the queue
     bool lastPollEmpty = false;
     std::vector<std::string> dropped;  // host paths dropped since the last poll
+    // PostQuitMessage: delivered as WM_QUIT once no posted message waits.
+    bool quit = false;
+    WPARAM quitCode = 0;
 };
 QueueState& Queue();
 
 void PushInput(QueueEntry e);
 bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi);
+bool IsInput(const QueueEntry& e);
 
 }  // namespace user_detail

@@ -154,7 +154,7 @@ void FreeTree(Window* w) {
     }
     // Messages waiting for the window go with it.
     for (auto it = Queue().queue.begin(); it != Queue().queue.end();)
-        it = (it->type == QueueEntry::Posted && it->msg.hwnd == w->hwnd) ? Queue().queue.erase(it) : it + 1;
+        it = ((it->type == QueueEntry::Posted || it->type == QueueEntry::Converted) && it->msg.hwnd == w->hwnd) ? Queue().queue.erase(it) : it + 1;
     auto node = Tree().windows.find(HandleValue(w->hwnd));
     if (node != Tree().windows.end()) {
         Tree().graveyard.push_back(std::move(node->second));
