@@ -58,6 +58,8 @@ struct Window {
     bool ncDirty = false;
     bool redraw = true;
     bool caretHidden = false;  // BeginPaint hid the caret; EndPaint shows it
+    HDC paintDC = nullptr;     // from BeginPaint until EndPaint
+    bool painted = false;      // BeginPaint or ValidateRect ran in this WM_PAINT
     ScrollBar vscroll, hscroll;
     // Last reported geometry (WM_MOVE, WM_SIZE).
     bool reported = false;

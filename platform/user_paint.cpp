@@ -26,7 +26,7 @@ using gdi_detail::Region;
 namespace user_detail {
 
 // Invalidation in screen coordinates, for the windows under an area.
-void InvalidateTreeScreen(Window* w, const Box& screen, const Window* skip) {
+void InvalidateTreeScreen(Window* w, const Box& screen, const Window* skip, bool erase) {
     if (!w || w == skip || w->destroyed || !(w->style & WS_VISIBLE)) return;
     Box wb = WindowScreenBox(w);
     Box hit = gdi_detail::Intersect(wb, screen);
@@ -35,10 +35,10 @@ void InvalidateTreeScreen(Window* w, const Box& screen, const Window* skip) {
     Box inClient = gdi_detail::Intersect(cb, hit);
     if (!inClient.Empty()) {
         w->update = gdi_detail::Unite(w->update, gdi_detail::Offset(inClient, -cb.l, -cb.t));
-        w->erase = true;
+        if (erase) w->erase = true;
     }
     if (!(hit.l >= cb.l && hit.t >= cb.t && hit.r <= cb.r && hit.b <= cb.b)) w->ncDirty = true;
-    for (Window* c : w->children) InvalidateTreeScreen(c, screen, skip);
+    for (Window* c : w->children) InvalidateTreeScreen(c, screen, skip, erase);
 }
 
 void ExposeScreen(const Box& screen, const Window* skip) {
@@ -120,6 +120,29 @@ bool PrePaint(Window* w) {
     return !w->update.Empty();
 }
 
+PaintScope::PaintScope(Window* w) : hwnd_(w->hwnd), painted_(w->painted) { w->painted = false; }
+
+PaintScope::~PaintScope() {
+    Window* w = Live(hwnd_);
+    if (!w) return;
+    if (w->paintDC) {
+        gdi_detail::FreeDC(w->paintDC);
+        w->paintDC = nullptr;
+    }
+    if (w->caretHidden) {
+        w->caretHidden = false;
+        ShowCaret(hwnd_);
+    }
+    // Behaves like the 3.1 platform: a handler that neither began a paint nor
+    // validated is taken as done, or it would be asked for ever; one that did
+    // keeps what it invalidated since.
+    if (!w->painted) {
+        w->update = Box{};
+        w->erase = false;
+    }
+    w->painted = painted_;
+}
+
 }  // namespace user_detail
 
 using namespace user_detail;
@@ -136,13 +159,14 @@ void InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
     // Without WS_CLIPCHILDREN the parent paints over its children, so they repaint too.
     if (!(w->style & WS_CLIPCHILDREN)) {
         Box screen = gdi_detail::Offset(b, ClientScreenBox(w).l, ClientScreenBox(w).t);
-        for (Window* ch : w->children) InvalidateTreeScreen(ch, screen, nullptr);
+        for (Window* ch : w->children) InvalidateTreeScreen(ch, screen, nullptr, erase != FALSE);
     }
 }
 
 void ValidateRect(HWND h, const RECT* rect) {
     Window* w = Live(h);
     if (!w) return;
+    w->painted = true;
     if (!rect) {
         w->update = Box{};
         w->erase = false;
@@ -207,6 +231,7 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->update = Box{};
     w->erase = false;
+    w->painted = true;
     // Behaves like the 3.1 platform: the caret is hidden while its window paints.
     if (TheCaret().owner == h && !w->caretHidden) {
         w->caretHidden = true;
@@ -217,6 +242,7 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
     gdi_detail::RegionIntersect(d->visible, gdi_detail::Offset(paint, d->originX, d->originY));
     *ps = PAINTSTRUCT{};
     ps->hdc = dc;
+    w->paintDC = dc;
     ps->rcPaint = gdi_detail::ToRect(paint);
     ps->fErase = FALSE;
     if (erase && !paint.Empty()) ps->fErase = Send(w, WM_ERASEBKGND, WPARAM(HandleValue(dc)), 0) ? FALSE : TRUE;
@@ -224,8 +250,11 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
 }
 
 void EndPaint(HWND h, const PAINTSTRUCT* ps) {
-    if (ps && ps->hdc) gdi_detail::FreeDC(ps->hdc);
     Window* w = Live(h);
+    if (ps && ps->hdc) {
+        if (w && w->paintDC == ps->hdc) w->paintDC = nullptr;
+        gdi_detail::FreeDC(ps->hdc);
+    }
     if (w && w->caretHidden) {
         w->caretHidden = false;
         ShowCaret(h);

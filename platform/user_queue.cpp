@@ -230,15 +230,6 @@ LRESULT DispatchMessage(const MSG* m) {
     if (!m) return 0;
     Window* w = Live(m->hwnd);
     if (!w) return 0;
-    if (m->message == WM_PAINT) {
-        LRESULT r = Send(w, WM_PAINT, m->wParam, m->lParam);
-        // A window that does not paint would be asked for ever.
-        if (Window* again = Live(m->hwnd)) {
-            again->update = Box{};
-            again->erase = false;
-        }
-        return r;
-    }
     return Send(w, m->message, m->wParam, m->lParam);
 }
 

@@ -81,7 +81,12 @@ LRESULT Call(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT r;
     {
         DispatchScope scope(w);
-        r = proc(w->hwnd, msg, wp, lp);
+        if (msg == WM_PAINT) {
+            PaintScope paint(w);
+            r = proc(w->hwnd, msg, wp, lp);
+        } else {
+            r = proc(w->hwnd, msg, wp, lp);
+        }
     }
     FlushGraveyard();
     return r;
