@@ -124,12 +124,13 @@ Box TrackRect(Window* w, const Tracker& t, int32_t dx, int32_t dy) {
     MINMAXINFO mmi;
     MinMaxInfo(w, &mmi);
     int16_t hit = t.hit;
-    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.l = std::min(r.l + dx, r.r - mmi.ptMinTrackSize.x);
-    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.r = std::max(r.r + dx, r.l + mmi.ptMinTrackSize.x);
-    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.t = std::min(r.t + dy, r.b - mmi.ptMinTrackSize.y);
-    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.b = std::max(r.b + dy, r.t + mmi.ptMinTrackSize.y);
-    if (r.W() > mmi.ptMaxTrackSize.x) r.r = r.l + mmi.ptMaxTrackSize.x;
-    if (r.H() > mmi.ptMaxTrackSize.y) r.b = r.t + mmi.ptMaxTrackSize.y;
+    // The dragged edge stops at the tracking limits; the opposite edge stays.
+    int32_t minW = mmi.ptMinTrackSize.x, minH = mmi.ptMinTrackSize.y;
+    int32_t maxW = std::max<int32_t>(minW, mmi.ptMaxTrackSize.x), maxH = std::max<int32_t>(minH, mmi.ptMaxTrackSize.y);
+    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.l = std::clamp(r.l + dx, r.r - maxW, r.r - minW);
+    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.r = std::clamp(r.r + dx, r.l + minW, r.l + maxW);
+    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.t = std::clamp(r.t + dy, r.b - maxH, r.b - minH);
+    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.b = std::clamp(r.b + dy, r.t + minH, r.t + maxH);
     return r;
 }
 
