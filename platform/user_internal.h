@@ -143,6 +143,9 @@ int UnicodeToCp1252(uint32_t cp);
 
 // Modal loops call this when their queue is empty; true when a handler ran.
 bool ModalIdle(HWND modal);
+// No display and no modal-idle handler: nobody can answer a dialog or a
+// message box, which then end with their safe answer.
+bool NobodyAnswers();
 
 // The menu manager (platform/menu.cpp). bar is in window coordinates of dc.
 void DrawMenuBarOf(HDC dc, Window* w, const Box& bar);

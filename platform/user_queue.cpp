@@ -48,6 +48,8 @@ void RequestClose() {
     else PostQuitMessage(0);
 }
 
+bool NobodyAnswers() { return GetState().modalIdle.empty() && std::strcmp(display::BackendName(), "sdl") != 0; }
+
 bool ModalIdle(HWND modal) {
     auto& handlers = GetState().modalIdle;
     if (handlers.empty()) return false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,41 @@ TEST_F(UserTest, MessageBoxIsAnsweredThroughTheAutomationInterface) {
     EXPECT_EQ(MessageBox(owner, "x", "Q", MB_YESNOCANCEL), IDCANCEL);
     ptest::AnswerNextMessageBox(IDRETRY);
     EXPECT_EQ(MessageBox(nullptr, "x", "Q", MB_ABORTRETRYIGNORE | MB_TASKMODAL), IDRETRY);
+}
+
+TEST_F(UserTest, MessageBoxIsADialogOfTheDialogManagerWithStandardControls) {
+    HWND owner = Top();
+    ptest::RunUntilIdle();
+    std::vector<std::string> classes;
+    std::string text;
+    ptest::OnModalIdle([&](HWND box) {
+        classes.push_back(ptest::WindowClass(box));
+        for (HWND b : {ptest::FindChild(box, IDYES), ptest::FindChild(box, IDNO)}) classes.push_back(ptest::WindowClass(b));
+        text = ptest::WindowText(ptest::FindByText("Keep the file?", box));
+        // Alt+N picks No by its mnemonic, through the dialog keys.
+        ptest::PressKey('N', false, false, true);
+        return true;
+    });
+    EXPECT_EQ(MessageBox(owner, "Keep the file?", "Question", MB_YESNO), IDNO);
+    EXPECT_EQ(classes, (std::vector<std::string>{"#32770", "BUTTON", "BUTTON"}));
+    EXPECT_EQ(text, "Keep the file?");
+}
+
+TEST_F(UserTest, AnErrorInsideAMessageBoxEnablesTheOwnerAndClosesTheBox) {
+    HWND owner = Top();
+    ptest::RunUntilIdle();
+    HWND seenBox = nullptr;
+    ptest::OnModalIdle([&](HWND box) -> bool {
+        seenBox = box;
+        throw std::runtime_error("raised inside the box");
+    });
+    EXPECT_THROW(MessageBox(owner, "x", "Q", MB_OKCANCEL), std::runtime_error);
+    ptest::ClearModalIdle();
+    EXPECT_FALSE(IsWindow(seenBox));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    // The next box runs as usual.
+    ptest::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(MessageBox(owner, "y", "Q", MB_OKCANCEL), IDOK);
 }
 
 TEST_F(UserTest, MessageBoxWithoutAnswererGivesTheSafeButton) {
