@@ -26,6 +26,23 @@ using gdi_detail::Region;
 
 using namespace user_detail;
 
+namespace {
+
+void MenuBarClickAt(Window* w, LPARAM lp) {
+    int32_t x = int16_t(LOWORD(uint32_t(lp))), y = int16_t(HIWORD(uint32_t(lp)));
+    for (Extension* e : Extensions()) e->MenuBarClick(w, x, y);
+}
+
+void OpenSysMenu(Window* w, const Box& screenBox, bool byKey) {
+    for (Extension* e : Extensions()) e->OpenSystemMenu(w, screenBox, byKey);
+}
+
+void BarKey(Window* w, int ch) {
+    for (Extension* e : Extensions()) e->MenuBarKey(w, ch);
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = Live(h);
     if (!w) return 0;
@@ -97,13 +114,13 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(uint32_t(wp)) != WA_INACTIVE && !w->minimized) SetFocusTo(w);
         return 0;
     case WM_NCLBUTTONDOWN:
-        if (int16_t(wp) == HTMENU) MenuBarClick(w, int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
-        else if (int16_t(wp) == HTSYSMENU) OpenSystemMenu(w, SysBoxScreen(w), false);
+        if (int16_t(wp) == HTMENU) MenuBarClickAt(w, lp);
+        else if (int16_t(wp) == HTSYSMENU) OpenSysMenu(w, SysBoxScreen(w), false);
         else NcButtonDown(w, int16_t(wp), int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
         return 0;
     case WM_NCLBUTTONDBLCLK: {
         int16_t hit = int16_t(wp);
-        if (hit == HTMENU) MenuBarClick(w, int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp))));
+        if (hit == HTMENU) MenuBarClickAt(w, lp);
         else if (hit == HTSYSMENU) Send(w, WM_SYSCOMMAND, SC_CLOSE, lp);
         else if (hit == HTCAPTION && w->minimized) Send(w, WM_SYSCOMMAND, SC_RESTORE, lp);
         else if (hit == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
@@ -130,19 +147,20 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             Window* top = TopLevelOf(w);
             if (top) Send(top, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else if (wp == WPARAM(VK_F10)) {
-            if (Window* top = TopLevelOf(w)) MenuBarKey(top, 0);
+            if (Window* top = TopLevelOf(w)) BarKey(top, 0);
         }
         return 0;
     case WM_SYSCHAR:
         if ((uint32_t(lp) & (1u << 29)) && wp == WPARAM(' ')) {
-            if (Window* top = TopLevelOf(w)) OpenSystemMenu(top, SysBoxScreen(top), true);
+            if (Window* top = TopLevelOf(w)) OpenSysMenu(top, SysBoxScreen(top), true);
         } else if ((uint32_t(lp) & (1u << 29)) && wp == WPARAM('-')) {
             // Alt+minus: the system menu of the MDI child holding the focus.
-            Window* c = w;
-            while (c && c->parent && !IsMdiClient(c->parent)) c = c->parent;
-            if (c && c->parent) OpenSystemMenu(c, SysBoxScreen(c), true);
+            Window* c = nullptr;
+            for (Extension* e : Extensions())
+                if (!c) c = e->ChildMenuWindow(w);
+            if (c) OpenSysMenu(c, SysBoxScreen(c), true);
         } else if ((uint32_t(lp) & (1u << 29)) && wp > ' ') {
-            if (Window* top = TopLevelOf(w)) MenuBarKey(top, int(wp));
+            if (Window* top = TopLevelOf(w)) BarKey(top, int(wp));
         }
         return 0;
     case WM_CLOSE: DestroyWindow(h); return 0;

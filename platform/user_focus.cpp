@@ -79,7 +79,7 @@ void MinMaxInfo(Window* w, MINMAXINFO* mmi) {
     mmi->ptMaxPosition.y = gdi_detail::Clamp16(-f);
     // Behaves like the 3.1 platform: a maximised MDI child's caption lies above
     // the client area; the frame shows its title and boxes instead.
-    if (!l.caption.Empty() && IsMdiClient(w->parent)) {
+    if (!l.caption.Empty() && AnyExtension([&](Extension& e) { return e.MergesCaptions(w->parent); })) {
         mmi->ptMaxSize.y = gdi_detail::Clamp16(mmi->ptMaxSize.y + kCaption + 1);
         mmi->ptMaxPosition.y = gdi_detail::Clamp16(mmi->ptMaxPosition.y - kCaption - 1);
     }
@@ -326,7 +326,7 @@ BOOL BringWindowToTop(HWND h) {
     if (IsTopLevel(w)) {
         if (Focus().active != h && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) DoActivate(w, WA_ACTIVE);
         else RaiseOwned(w);
-    } else if (!MdiBringToTop(w)) {
+    } else if (!AnyExtension([&](Extension& e) { return e.BringToTop(w); })) {
         Unlink(w);
         LinkAt(w, w->parent, true);
     }

@@ -131,7 +131,7 @@ WPARAM MouseKeys() {
 bool Convert(QueueEntry& e) {
     State& st = GetState();
     if (e.type == QueueEntry::Char) {
-        if (MenuTracking()) return false;
+        if (AnyExtension([](Extension& x) { return x.TakeChar(); })) return false;
         Window* target = Live(Focus().focus) ? Live(Focus().focus) : Live(Focus().active);
         if (!target) return false;
         e.msg.hwnd = target->hwnd;
@@ -144,7 +144,7 @@ bool Convert(QueueEntry& e) {
         bool was = st.syncKeys[size_t(e.vk)];
         st.syncKeys[size_t(e.vk)] = e.down;
         if (TrackKey(e.vk, e.down)) return false;
-        if (MenuFilterKey(e.vk, e.down)) return false;
+        if (AnyExtension([&](Extension& x) { return x.TakeKey(e.vk, e.down); })) return false;
         Window* focus = Live(Focus().focus);
         Window* target = focus ? focus : Live(Focus().active);
         if (!target) return false;
@@ -165,7 +165,7 @@ bool Convert(QueueEntry& e) {
     Input().cursorY = e.y;
     static const int vk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     if (e.button >= 0) st.syncKeys[size_t(vk[e.button])] = e.down;
-    if (MenuFilterMouse(e.button, e.down, e.x, e.y)) return false;
+    if (AnyExtension([&](Extension& x) { return x.TakeMouse(e.button, e.down, e.x, e.y); })) return false;
     if (TrackMouse(e)) return false;
     Window* w = nullptr;
     int16_t hit = HTCLIENT;
@@ -191,7 +191,7 @@ bool Convert(QueueEntry& e) {
     UINT msg = WM_MOUSEMOVE;
     if (e.button >= 0) msg = e.down ? downMsg[e.button] : downMsg[e.button] + 1;
     if (e.button >= 0 && e.down && !Input().capture) {
-        MdiButtonDown(w);
+        for (Extension* x : Extensions()) x->ButtonDown(w);
         if (!Live(w->hwnd)) return false;
         if (top && Focus().active != top->hwnd) {
             LRESULT r = Send(w, WM_MOUSEACTIVATE, WPARAM(HandleValue(top->hwnd)), Pack(hit, int32_t(msg)));

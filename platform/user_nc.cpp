@@ -407,7 +407,7 @@ void DrawNonClient(Window* w) {
     if (!l.menuBar.Empty()) {
         Fill(dc, l.menuBar, GetSysColor(COLOR_MENU));
         Fill(dc, Box{l.menuBar.l, l.menuBar.b, l.menuBar.r, l.menuBar.b + 1}, black);
-        DrawMenuBarOf(dc, w, l.menuBar);
+        for (Extension* e : Extensions()) e->DrawMenuBar(dc, w, l.menuBar);
     }
     bool enabled = !(w->style & WS_DISABLED);
     if (!l.vscroll.Empty()) DrawScrollBar(dc, l.vscroll, w->vscroll, true, enabled);
@@ -673,7 +673,12 @@ BOOL SetMenu(HWND h, HMENU menu) {
     return TRUE;
 }
 
-HMENU GetSystemMenu(HWND h, BOOL revert) { return SystemMenuOf(Live(h), revert != 0); }
+HMENU GetSystemMenu(HWND h, BOOL revert) {
+    Window* w = Live(h);
+    for (Extension* e : Extensions())
+        if (HMENU m = e->SystemMenu(w, revert != 0)) return m;
+    return nullptr;
+}
 
 UINT ArrangeIconicWindows(HWND parent) {
     Window* p = parent ? Live(parent) : Desktop();

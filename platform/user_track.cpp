@@ -157,7 +157,7 @@ void TrackApply(Window* w, Tracker& t, int32_t dx, int32_t dy) {
     t = Tracker{};
     // Behaves like the 3.1 platform: a click on an icon opens its system menu.
     if (click && w->minimized) {
-        OpenSystemMenu(w, WindowScreenBox(w), false);
+        for (Extension* e : Extensions()) e->OpenSystemMenu(w, WindowScreenBox(w), false);
         return;
     }
     SetWindowPos(h, nullptr, gdi_detail::Clamp16(r.l), gdi_detail::Clamp16(r.t), gdi_detail::Clamp16(r.W()),

@@ -150,7 +150,7 @@ void FreeTree(Window* w) {
         Track().tracker = Tracker{};
     }
     if (Input().lastClickHwnd == w->hwnd) Input().lastClickHwnd = nullptr;
-    MenuWindowGone(w->hwnd);
+    for (Extension* e : Extensions()) e->Gone(w->hwnd);
     // A window's menu goes with it.
     if (!(w->style & WS_CHILD) && w->menu) {
         HMENU m = w->menu;
@@ -249,6 +249,19 @@ bool IsShown(const Window* w) {
     }
     return true;
 }
+
+namespace {
+std::vector<Extension*>& ExtensionList() {
+    static auto* list = new std::vector<Extension*>;
+    return *list;
+}
+}  // namespace
+
+void RegisterExtension(Extension* extension) {
+    if (extension) ExtensionList().push_back(extension);
+}
+
+const std::vector<Extension*>& Extensions() { return ExtensionList(); }
 
 }  // namespace user_detail
 
@@ -460,7 +473,10 @@ BOOL DestroyWindow(HWND h) {
     if (Input().capture && IsDescendant(Live(Input().capture), w)) Input().capture = nullptr;
     if (Focus().active == h) DoActivate(NextToActivate(w), WA_ACTIVE);
     if (!Live(h)) return TRUE;
-    if (w->parent && IsMdiClient(w->parent)) MdiChildDestroying(w);
+    for (Extension* e : Extensions()) {
+        e->Destroying(w);
+        if (!Live(h)) return TRUE;
+    }
     if (!Live(h)) return TRUE;
     SendDestroy(w);
     if (Live(h)) FreeTree(w);
