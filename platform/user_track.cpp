@@ -6,18 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/controls.h"
-#include "platform/display.h"
 #include "platform/kernel.h"
-#include "platform/resdata.h"
 #include "platform/user.h"
-#include "platform/user_caret.h"
 #include "platform/user_focus.h"
 #include "platform/user_input.h"
 #include "platform/user_internal.h"
 #include "platform/user_nc.h"
-#include "platform/user_paint.h"
-#include "platform/user_queue.h"
 #include "platform/user_tree.h"
 
 using gdi_detail::Box;
