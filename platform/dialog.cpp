@@ -331,10 +331,6 @@ HWND Make(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc,
     return dlg;
 }
 
-bool NobodyAnswers() {
-    return user_detail::GetState().modalIdle.empty() && std::strcmp(display::BackendName(), "sdl") != 0;
-}
-
 int16_t RunModal(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param) {
     HWND ownerTop = owner && IsWindow(owner) ? TopOf(owner) : nullptr;
     HWND dlg = Make(instance, t, owner, proc, param, true);
@@ -364,7 +360,7 @@ int16_t RunModal(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPRO
     while (!s->ended && IsWindow(dlg)) {
         if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (user_detail::ModalIdle(dlg)) continue;
-            if (NobodyAnswers() && ++emptyPolls > 2) {
+            if (user_detail::NobodyAnswers() && ++emptyPolls > 2) {
                 std::fprintf(stderr, "dialog: nobody can answer it, it ends with Cancel\n");
                 s->result = IDCANCEL;
                 break;

@@ -10,6 +10,13 @@
 
 #include "platform/user_internal.h"
 
+namespace user_detail {
+// MDI's side of the window core (its extension, at the end).
+void MdiButtonDown(Window* w);
+bool MdiBringToTop(Window* w);
+void MdiChildDestroying(Window* w);
+}  // namespace user_detail
+
 namespace {
 
 constexpr const char* kClientClass = "MDICLIENT";
@@ -501,6 +508,33 @@ void MdiChildDestroying(Window* w) {
     MergeIntoFrame(client);
     UpdateScrollBars(client);
 }
+
+namespace {
+
+class MdiExtension : public Extension {
+public:
+    void ButtonDown(Window* w) override { MdiButtonDown(w); }
+    bool BringToTop(Window* w) override { return MdiBringToTop(w); }
+    void Destroying(Window* w) override {
+        if (w->parent && IsMdiClient(w->parent)) MdiChildDestroying(w);
+    }
+    bool MergesCaptions(const Window* parent) override { return IsMdiClient(parent); }
+    // Alt+minus: the MDI child that holds w.
+    Window* ChildMenuWindow(Window* w) override {
+        for (Window* c = w; c && c->parent; c = c->parent)
+            if (IsMdiClient(c->parent)) return c;
+        return nullptr;
+    }
+};
+
+struct RegisterMdiExtension {
+    RegisterMdiExtension() {
+        static MdiExtension extension;
+        RegisterExtension(&extension);
+    }
+} registerMdiExtension;
+
+}  // namespace
 
 }  // namespace user_detail
 

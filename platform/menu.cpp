@@ -15,6 +15,19 @@
 
 using gdi_detail::Box;
 
+namespace user_detail {
+// The menu manager's side of the window core (its extension, at the end).
+void DrawMenuBarOf(HDC dc, Window* w, const Box& bar);
+bool MenuFilterKey(int vk, bool down);
+bool MenuFilterMouse(int button, bool down, int32_t x, int32_t y);
+bool MenuTracking();
+void MenuBarClick(Window* w, int32_t x, int32_t y);
+void MenuBarKey(Window* w, int ch);
+void MenuWindowGone(HWND hwnd);
+HMENU SystemMenuOf(Window* w, bool revert);
+void OpenSystemMenu(Window* w, const Box& screenBox, bool byKey);
+}  // namespace user_detail
+
 namespace {
 
 struct Item {
@@ -1066,5 +1079,31 @@ void MenuWindowGone(HWND hwnd) {
             return;
         }
 }
+
+namespace {
+
+class MenuExtension : public Extension {
+public:
+    bool TakeKey(int vk, bool down) override { return MenuFilterKey(vk, down); }
+    bool TakeChar() override { return MenuTracking(); }
+    bool TakeMouse(int button, bool down, int32_t x, int32_t y) override { return MenuFilterMouse(button, down, x, y); }
+    void Gone(HWND hwnd) override { MenuWindowGone(hwnd); }
+    void DrawMenuBar(HDC dc, Window* w, const Box& bar) override { DrawMenuBarOf(dc, w, bar); }
+    void MenuBarClick(Window* w, int32_t x, int32_t y) override { user_detail::MenuBarClick(w, x, y); }
+    void MenuBarKey(Window* w, int ch) override { user_detail::MenuBarKey(w, ch); }
+    HMENU SystemMenu(Window* w, bool revert) override { return SystemMenuOf(w, revert); }
+    void OpenSystemMenu(Window* w, const Box& screenBox, bool byKey) override {
+        user_detail::OpenSystemMenu(w, screenBox, byKey);
+    }
+};
+
+struct RegisterMenuExtension {
+    RegisterMenuExtension() {
+        static MenuExtension extension;
+        RegisterExtension(&extension);
+    }
+} registerMenuExtension;
+
+}  // namespace
 
 }  // namespace user_detail

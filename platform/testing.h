@@ -65,7 +65,7 @@ void PressKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
 void TypeText(const std::string& text);
 
 // Dispatches until nothing waits (paints included); false when WM_QUIT was
-// met (it is left in the queue) or maxMessages were dispatched.
+// met (the quit flag stays set) or maxMessages were dispatched.
 bool RunUntilIdle(int maxMessages = 100000);
 // Runs handler once the next modal loop (message box, dialog) is idle; it
 // gets the modal window and returns true when it is done with it.

@@ -129,6 +129,9 @@ constexpr UINT PM_REMOVE = 0x0001;
 constexpr UINT PM_NOYIELD = 0x0002;
 // Never blocks. An empty poll waits a few milliseconds for display events (the
 // next poll after an empty one), or advances the test clock by 1 ms.
+// The order of the 3.1 queue: posted messages, then WM_QUIT when the quit flag
+// is set, then input in the order it came, then WM_PAINT. Input that a filter
+// (window or range) cannot return is left as it is.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
 // Waits (polling) for a message; FALSE for WM_QUIT.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
@@ -136,6 +139,7 @@ void WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Sets the quit flag; WM_QUIT comes once no posted message waits.
 void PostQuitMessage(int16_t exitCode);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL InSendMessage();

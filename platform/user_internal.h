@@ -58,6 +58,8 @@ struct Window {
     bool ncDirty = false;
     bool redraw = true;
     bool caretHidden = false;  // BeginPaint hid the caret; EndPaint shows it
+    HDC paintDC = nullptr;     // from BeginPaint until EndPaint
+    bool painted = false;      // BeginPaint or ValidateRect ran in this WM_PAINT
     ScrollBar vscroll, hscroll;
     // Last reported geometry (WM_MOVE, WM_SIZE).
     bool reported = false;
@@ -141,27 +143,53 @@ int UnicodeToCp1252(uint32_t cp);
 
 // Modal loops call this when their queue is empty; true when a handler ran.
 bool ModalIdle(HWND modal);
+// No display and no modal-idle handler: nobody can answer a dialog or a
+// message box, which then end with their safe answer.
+bool NobodyAnswers();
 
-// The menu manager (platform/menu.cpp). bar is in window coordinates of dc.
-void DrawMenuBarOf(HDC dc, Window* w, const Box& bar);
-// Input while the menu is tracked; true when the menu took it.
-bool MenuFilterKey(int vk, bool down);
-bool MenuFilterMouse(int button, bool down, int32_t x, int32_t y);
-bool MenuTracking();
-// WM_NCLBUTTONDOWN on the bar (screen point); a key for the bar: a mnemonic
-// character, or 0 for Alt alone and F10.
-void MenuBarClick(Window* w, int32_t x, int32_t y);
-void MenuBarKey(Window* w, int ch);
-void MenuWindowGone(HWND hwnd);
-// The system menu of a window (made on first use; revert drops it and answers 0),
-// opened under screenBox (the system-menu box); byKey selects the first item.
-HMENU SystemMenuOf(Window* w, bool revert);
-void OpenSystemMenu(Window* w, const Box& screenBox, bool byKey);
+// What the menu manager (platform/menu.cpp) and MDI (platform/mdi.cpp) add to
+// the window core. Each registers one at start-up; the core asks every one
+// registered and knows neither, so the dependency points from them to it.
+class Extension {
+public:
+    virtual ~Extension() = default;
+    // Raw input before it becomes a message (a menu being tracked takes it);
+    // true when taken.
+    virtual bool TakeKey(int /*vk*/, bool /*down*/) { return false; }
+    virtual bool TakeChar() { return false; }
+    virtual bool TakeMouse(int /*button*/, bool /*down*/, int32_t /*x*/, int32_t /*y*/) { return false; }
+    // A mouse button went down on w, before any activation.
+    virtual void ButtonDown(Window* /*w*/) {}
+    // BringWindowToTop of a child window; true when done.
+    virtual bool BringToTop(Window* /*w*/) { return false; }
+    // DestroyWindow of w, before its WM_DESTROY; and once its handle is gone.
+    virtual void Destroying(Window* /*w*/) {}
+    virtual void Gone(HWND /*hwnd*/) {}
+    // A parent whose maximised children have their captions above its client area.
+    virtual bool MergesCaptions(const Window* /*parent*/) { return false; }
+    // The window whose system menu Alt+minus opens from w, or null.
+    virtual Window* ChildMenuWindow(Window* /*w*/) { return nullptr; }
+    // The menu bar (bar is in window coordinates of dc), its clicks (screen
+    // point) and keys (a mnemonic, or 0 for Alt alone and F10).
+    virtual void DrawMenuBar(HDC /*dc*/, Window* /*w*/, const Box& /*bar*/) {}
+    virtual void MenuBarClick(Window* /*w*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void MenuBarKey(Window* /*w*/, int /*ch*/) {}
+    // The system menu (made on first use; revert drops it and answers 0),
+    // opened under screenBox; byKey selects the first item.
+    virtual HMENU SystemMenu(Window* /*w*/, bool /*revert*/) { return nullptr; }
+    virtual void OpenSystemMenu(Window* /*w*/, const Box& /*screenBox*/, bool /*byKey*/) {}
+};
+void RegisterExtension(Extension* extension);
+const std::vector<Extension*>& Extensions();
+// True when any extension's f answers true.
+template <class F>
+bool AnyExtension(F f) {
+    for (Extension* e : Extensions())
+        if (f(*e)) return true;
+    return false;
+}
 
-// MDI (platform/mdi.cpp).
-void MdiButtonDown(Window* w);
-bool MdiBringToTop(Window* w);
-void MdiChildDestroying(Window* w);
+// MDI, for the menu manager (platform/mdi.cpp).
 bool IsMdiClient(const Window* w);
 // The maximised active MDI child whose caption merges into this frame, or null.
 Window* MdiMaximizedChild(const Window* frame);

@@ -381,9 +381,8 @@ TEST_F(PumpTest, QuitMessageSurvives) {
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(m.wParam, 3u);
-    // The pump stopped at the quit message.
-    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_USER + 1);
+    // The quit comes only after the posted messages, so the pump took both.
+    EXPECT_FALSE(PeekMessage(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
 }
 
 TEST_F(PumpTest, GateOfHalfASecond) {

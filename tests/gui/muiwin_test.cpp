@@ -337,6 +337,8 @@ public:
             if (clickAt != 0 && TickDiff(GetCurrentTime(), clickAt) >= 0) {
                 clickAt = 0;
                 ptest::ClickWindow(ptest::FindChild(prog, kProgCancelId));
+                // Posted messages come before input: no next tick, or the click would wait behind it.
+                return;
             }
         }
         PostMessage(HWindow, kTick, 0, 0);

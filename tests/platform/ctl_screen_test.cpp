@@ -1,4 +1,4 @@
-// A window with every kind of control, compared with its golden picture.
+// A window with every kind of control, compared with its reference picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,12 +6,11 @@
 
 #include "platform/testing_controls.h"
 #include "tests/platform/ctl_harness.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
 using ctltest::CtlTest;
-
-constexpr uint64_t kGolden = 0xf968945c9ddb0a51ull;
 
 TEST_F(CtlTest, EveryControlKindLooksAsBefore) {
     Make("BUTTON", "&Default", BS_DEFPUSHBUTTON, 10, 10, 90, 26, 1);
@@ -43,9 +42,7 @@ TEST_F(CtlTest, EveryControlKindLooksAsBefore) {
     ptest::Image img = ptest::Screenshot(parent_);
     ASSERT_GT(img.width, 0);
     // Fonts come from the pinned Liberation faces, so the picture is exact.
-    ptest::SavePng(img, "ctl_controls.png");
-    EXPECT_EQ(ptest::ImageHash(img), kGolden) << std::hex << ptest::ImageHash(img)
-                                             << ": see ctl_controls.png in the test's directory";
+    EXPECT_TRUE(testsupport::MatchesReferencePicture(img, "ctl_controls"));
 }
 
 }  // namespace

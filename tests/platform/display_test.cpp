@@ -1,4 +1,4 @@
-// The screen, screenshots and the golden scene.
+// The screen, screenshots and the reference scene.
 #include "platform/display.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "tests/platform/demo_scene.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ TEST(DisplayTest, GoldenSceneScreenshot) {
     ptest::Image img = ptest::Screenshot(h);
     ASSERT_EQ(img.width, 270);
     ASSERT_EQ(img.height, 180);
-    ptest::SavePng(img, "scene.png");
     // Active caption, caption text in white, the client white, the bitmap's band.
     EXPECT_EQ(img.At(60, 8), 0x000080u);
     EXPECT_EQ(img.At(100, 100), 0xFFFFFFu);
@@ -52,7 +52,7 @@ TEST(DisplayTest, GoldenSceneScreenshot) {
     POINT p = ptest::ClientPointOnScreen(h, 180 + 10, 30 + 37);  // on the diagonal band (rows stored bottom up)
     EXPECT_EQ(img.At(p.x - wr.left, p.y - wr.top), 0xFF7F00u);
     // The whole picture, exactly (fonts-liberation2 and FreeType as installed by scripts/deps.sh).
-    EXPECT_EQ(ptest::ImageHash(img), 10310859132006129463ull) << "see scene.png";
+    EXPECT_TRUE(testsupport::MatchesReferencePicture(img, "scene"));
 }
 
 // A terminate request writes the screenshot at once, as the screen is then.

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "tests/support/desktop_sweep.h"
 
 namespace {
 
@@ -60,6 +63,7 @@ protected:
     HWND Top(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int16_t x = 100, int16_t y = 80) {
         return CreateWindow("LogWin", "Top", style, x, y, 300, 200, nullptr, nullptr, nullptr, nullptr);
     }
+    testsupport::DesktopSweep sweep_;  // the windows a test made go with it
 };
 
 TEST_F(UserTest, CreateVisibleSendsTheCreationSequenceOnce) {
@@ -468,6 +472,78 @@ TEST_F(UserTest, MessageBoxIsAnsweredThroughTheAutomationInterface) {
     EXPECT_EQ(MessageBox(owner, "x", "Q", MB_YESNOCANCEL), IDCANCEL);
     ptest::AnswerNextMessageBox(IDRETRY);
     EXPECT_EQ(MessageBox(nullptr, "x", "Q", MB_ABORTRETRYIGNORE | MB_TASKMODAL), IDRETRY);
+}
+
+TEST_F(UserTest, MessageBoxIsADialogOfTheDialogManagerWithStandardControls) {
+    HWND owner = Top();
+    ptest::RunUntilIdle();
+    std::vector<std::string> classes;
+    std::string text;
+    ptest::OnModalIdle([&](HWND box) {
+        classes.push_back(ptest::WindowClass(box));
+        for (HWND b : {ptest::FindChild(box, IDYES), ptest::FindChild(box, IDNO)}) classes.push_back(ptest::WindowClass(b));
+        text = ptest::WindowText(ptest::FindByText("Keep the file?", box));
+        // Alt+N picks No by its mnemonic, through the dialog keys.
+        ptest::PressKey('N', false, false, true);
+        return true;
+    });
+    EXPECT_EQ(MessageBox(owner, "Keep the file?", "Question", MB_YESNO), IDNO);
+    EXPECT_EQ(classes, (std::vector<std::string>{"#32770", "BUTTON", "BUTTON"}));
+    EXPECT_EQ(text, "Keep the file?");
+}
+
+TEST_F(UserTest, MessageBoxShowsItsIconTextAndButtonsInARowBelow) {
+    HWND owner = Top();
+    ptest::RunUntilIdle();
+    ptest::Image shot;
+    RECT box{}, icon{}, text{}, yes{}, no{}, cancel{};
+    ptest::OnModalIdle([&](HWND b) {
+        box = ptest::WindowScreenRect(b);
+        icon = ptest::WindowScreenRect(GetDlgItem(b, -2));
+        text = ptest::WindowScreenRect(GetDlgItem(b, -1));
+        EXPECT_EQ(ptest::WindowText(GetDlgItem(b, -1)), "Save the changes to the order?");
+        yes = ptest::WindowScreenRect(ptest::FindChild(b, IDYES));
+        no = ptest::WindowScreenRect(ptest::FindChild(b, IDNO));
+        cancel = ptest::WindowScreenRect(ptest::FindChild(b, IDCANCEL));
+        shot = ptest::Screenshot(b);
+        PostMessage(b, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    EXPECT_EQ(MessageBox(owner, "Save the changes to the order?", "Orders", MB_YESNOCANCEL | MB_ICONEXCLAMATION),
+              IDCANCEL);
+    // Centred across the screen; the icon left of the text; the buttons in one row below both.
+    EXPECT_LE(std::abs((box.left + box.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1);
+    EXPECT_LT(icon.right, text.left);
+    EXPECT_EQ(yes.top, no.top);
+    EXPECT_EQ(no.top, cancel.top);
+    EXPECT_LT(yes.right, no.left);
+    EXPECT_LT(no.right, cancel.left);
+    EXPECT_GT(yes.top, std::max(icon.bottom, text.bottom));
+    // The exclamation icon is drawn: its yellow is in the picture.
+    RECT iconInShot{int16_t(icon.left - box.left), int16_t(icon.top - box.top), int16_t(icon.right - box.left),
+                    int16_t(icon.bottom - box.top)};
+    int yellow = 0;
+    for (int32_t y = iconInShot.top; y < iconInShot.bottom; ++y)
+        for (int32_t x = iconInShot.left; x < iconInShot.right; ++x)
+            if (x >= 0 && y >= 0 && x < shot.width && y < shot.height && shot.At(x, y) == 0xFFFF00u) ++yellow;
+    EXPECT_GT(yellow, 100);
+}
+
+TEST_F(UserTest, AnErrorInsideAMessageBoxEnablesTheOwnerAndClosesTheBox) {
+    HWND owner = Top();
+    ptest::RunUntilIdle();
+    HWND seenBox = nullptr;
+    ptest::OnModalIdle([&](HWND box) -> bool {
+        seenBox = box;
+        throw std::runtime_error("raised inside the box");
+    });
+    EXPECT_THROW(MessageBox(owner, "x", "Q", MB_OKCANCEL), std::runtime_error);
+    ptest::ClearModalIdle();
+    EXPECT_FALSE(IsWindow(seenBox));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    // The next box runs as usual.
+    ptest::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(MessageBox(owner, "y", "Q", MB_OKCANCEL), IDOK);
 }
 
 TEST_F(UserTest, MessageBoxWithoutAnswererGivesTheSafeButton) {

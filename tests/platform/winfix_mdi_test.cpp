@@ -5,6 +5,7 @@
 
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
@@ -63,6 +64,27 @@ protected:
         GetWindowRect(frame, &r);
         return POINT{int16_t(r.right - 14), int16_t(r.top + 4 + 19 + 8)};
     }
+    // The two boxes a maximised child puts in the bar, in the frame's picture.
+    RECT SysBoxArea() const { return RECT{4, 23, 24, 41}; }
+    RECT RestoreBoxArea() const {
+        RECT r;
+        GetWindowRect(frame, &r);
+        int16_t w = int16_t(r.right - r.left);
+        return RECT{int16_t(w - 24), 23, int16_t(w - 4), 41};
+    }
+    static uint32_t Pixel(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
+    // Both boxes drawn: the face, the system-menu bar in white, the restore arrows in black.
+    bool ShowsBothBoxes(const ptest::Image& img) const {
+        using testsupport::CountColour;
+        uint32_t face = Pixel(GetSysColor(COLOR_BTNFACE));
+        return CountColour(img, SysBoxArea(), face) > 150 && CountColour(img, SysBoxArea(), 0xFFFFFF) >= 9 &&
+               CountColour(img, RestoreBoxArea(), face) > 150 && CountColour(img, RestoreBoxArea(), 0x000000) >= 32;
+    }
+    bool ShowsNoBox(const ptest::Image& img) const {
+        uint32_t face = Pixel(GetSysColor(COLOR_BTNFACE));
+        return testsupport::CountColour(img, SysBoxArea(), face) == 0 &&
+               testsupport::CountColour(img, RestoreBoxArea(), face) == 0;
+    }
     HWND frame = nullptr;
 };
 
@@ -84,7 +106,8 @@ TEST_F(WinfixMdiTest, MaximisedChildMergesItsTitleAndBoxesIntoTheFrame) {
     EXPECT_EQ(kr.bottom, cr.bottom - cr.top);
     // The bar shows the boxes.
     ptest::Image merged = ptest::Screenshot(frame);
-    EXPECT_NE(ptest::ImageHash(merged), ptest::ImageHash(plain));
+    EXPECT_TRUE(ShowsNoBox(plain));
+    EXPECT_TRUE(ShowsBothBoxes(merged));
 
     // The system-menu box in the bar opens the child's system menu.
     POINT l = BarLeft();
@@ -126,7 +149,7 @@ TEST_F(WinfixMdiTest, MaximisedChildMergesItsTitleAndBoxesIntoTheFrame) {
     ptest::RunUntilIdle();
     EXPECT_FALSE(IsZoomed(a));
     EXPECT_EQ(ptest::WindowText(frame), "Main");
-    EXPECT_NE(ptest::ImageHash(ptest::Screenshot(frame)), ptest::ImageHash(merged));
+    EXPECT_TRUE(ShowsNoBox(ptest::Screenshot(frame)));
 }
 
 TEST_F(WinfixMdiTest, ClosingTheMaximisedChildGivesTheTitleBack) {

@@ -35,6 +35,9 @@ protected:
         std::filesystem::remove(parm);
         ASSERT_TRUE(WritePrivateProfileString("Parameters", "CDPath", "D:\\QV", "qv.ini"));
         ForgetInstallPathsForTest();
+        // The one help-file object lives as long as the program: an earlier
+        // test may have resolved its path, so each test starts it afresh.
+        if (HelpFile() != nullptr) *HelpFile() = zHelpFile();
         ptest::ClearRecords();
         ptest::ReleaseAllKeys();
     }
