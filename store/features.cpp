@@ -45,7 +45,7 @@ void RunScript(const zFileSpec& script) {
 
 // ---------------------------------------------------------------- aliases
 
-zFileSpec AliasToFileSpec(uint16_t) { return zFileSpec(); }
+// AliasToFileSpec: storage/alias.cpp.
 
 // ---------------------------------------------------------------- file dialogs
 
