@@ -8,7 +8,7 @@
 #include "core/parm.h"
 #include "core/stdext.h"
 #include "core/str.h"
-#include "platform/kfile.h"
+#include "storage/diriter.h"
 #include "storage/alhdlr.h"
 #include "storage/almgr.h"
 #include "storage/filespec.h"
@@ -111,11 +111,9 @@ zStr& AppendAliasPath(zStr& target, uint16_t aliasId) {
 std::ostream& WriteAliasPath(std::ostream& out, uint16_t aliasId) { return out << AliasToPath(aliasId).CStr(); }
 
 bool FindAliasMarkerDrive(zFileSpec& root) {
-    for (int16_t drive = 2; drive <= 25; ++drive) {
-        if (GetDriveType(drive) == 0) continue;
-        char text[4] = {char('a' + drive), ':', '\\', '\0'};
-        root.SetPath(text);
-        zFileSpec marker(zStr(text) + "_aliases.hv");
+    zDriveIter drives;
+    while (drives.Next(root)) {
+        zFileSpec marker(root.FullName() + "_aliases.hv");
         if (FileExists(marker, 0)) return true;
     }
     return false;

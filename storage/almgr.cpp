@@ -12,6 +12,7 @@
 #include "core/strvec.h"
 #include "core/textfile.h"
 #include "platform/crt.h"
+#include "storage/diriter.h"
 #include "storage/alhdlr.h"
 #include "storage/alias.h"
 #include "storage/askhook.h"
@@ -45,20 +46,19 @@ constexpr const char kStampMagic[] = "vokT";
 uint16_t Word(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Long(const unsigned char* p) { return uint32_t(Word(p)) | (uint32_t(Word(p + 2)) << 16); }
 
-// The files of a directory matching a pattern ("*.ALB"), in name order.
+// The files of a directory (no subdirectories), those with the extension
+// when one is given, in name order. A directory named without its trailing
+// backslash is taken as that directory.
 template <class Visit>
-void ForEachFile(const zStr& directory, const char* pattern, Visit visit) {
-    zStr search(directory);
-    if (search.LengthConst() > 0 && search[search.LengthConst() - 1] != '\\' &&
-        search[search.LengthConst() - 1] != ':')
-        search += "\\";
-    const zStr dir(search);
-    search += pattern;
-    ffblk block;
-    for (int16_t rc = findfirst(search.CStr(), &block, 0); rc == 0; rc = findnext(&block)) {
-        if (!visit(dir + block.ff_name, block)) break;
-    }
-    findclose(&block);
+void ForEachFile(const zStr& directory, const char* extension, Visit visit) {
+    zStr dir(directory);
+    const uint16_t n = dir.LengthConst();
+    if (n > 0 && dir[n - 1] != '\\' && dir[n - 1] != ':') dir += "\\";
+    zDirWalker walker(zFileSpec(dir), extension != nullptr ? kWalkFiles | kWalkMatchExt : kWalkFiles,
+                      extension != nullptr ? extension : "");
+    zFileSpec file;
+    while (walker.Next(file))
+        if (!visit(file)) break;
 }
 
 }  // namespace
@@ -92,9 +92,9 @@ zAliasManager::zAliasManager(const zFileSpec& spec) : mHead(nullptr), mPatches()
             LoadFile(spec);
         } else {
             Diag() << "Looking for alias files in <" << spec.FullName().CStr() << ">\n";
-            ForEachFile(spec.FullName(), "*.ALB", [&](const zStr& path, const ffblk&) {
-                Diag() << "Opening alias file <" << path.CStr() << ">\n";
-                LoadFile(zFileSpec(path));
+            ForEachFile(spec.FullName(), "alb", [&](const zFileSpec& file) {
+                Diag() << "Opening alias file <" << file.FullName().CStr() << ">\n";
+                LoadFile(file);
                 return true;
             });
         }
@@ -305,8 +305,9 @@ bool DirectoryMatchesStamp(const zAliasTimeStamps& stamps, const zStr& path, uin
     zAliasTimeStamps::Record record{};
     if (!stamps.Find(aliasId, record)) return false;
     bool matches = true;
-    ForEachFile(path, "*.*", [&](const zStr&, const ffblk& entry) {
-        matches = entry.ff_fdate == record.date && entry.ff_ftime == record.time;
+    ForEachFile(path, nullptr, [&](const zFileSpec& file) {
+        FileStamp stamp;
+        matches = GetFileStamp(file, stamp) && stamp.date == record.date && stamp.time == record.time;
         return matches;
     });
     return matches;
@@ -443,9 +444,9 @@ void ApplyPatchFile(const zFileSpec& spec) {
 }
 
 bool FindPatchFiles(zStrVec& out) {
-    ForEachFile(StandardDirectory(2)->FullName(), "*.PTC", [&](const zStr& path, const ffblk&) {
-        if (IsAliasPatchFile(zFileSpec(path))) {
-            zStr lower(path);
+    ForEachFile(StandardDirectory(2)->FullName(), "ptc", [&](const zFileSpec& file) {
+        if (IsAliasPatchFile(file)) {
+            zStr lower(file.FullName());
             lower.ToLower();
             out.Append(lower);
         }
