@@ -40,6 +40,8 @@ bool AutoInitVeto(uint8_t&) { return true; }
 
 void ShowHelpButtonTopic(uint16_t context) { ShowHelpTopic(context); }
 
+int16_t AskWithButtons(const zStr& message, const zStr& titles) { return AskButtons(message, titles); }
+
 std::string WithThousands(uint32_t n) {
     std::string digits = std::to_string(n);
     std::string out;
@@ -76,6 +78,7 @@ void BrowserFrameGone(zMainFrame* frame) {
 void zBrowserApp::Run() {
     SetHelpTopicHandler(ShowHelpButtonTopic);
     SetAskNoYesHandlers(AskNoYesDefaultYes, AskNoYesDefaultNo);
+    SetAskButtonsHandler(AskWithButtons);
     if (!hPrevInstance) InitApplication();
     if (Status == 0) InitInstance();
 
