@@ -29,7 +29,7 @@ zAliasManager& Manager(int16_t line) {
     return *gManager;
 }
 
-class AliasStep : public zAutoInit {
+class zAliasAutoInit : public zAutoInit {
 public:
     void Init() override {
         zFileSpec spec;
@@ -55,7 +55,7 @@ public:
     int16_t Priority() const override { return 1021; }
 };
 
-AliasStep gAliasStep;
+zAliasAutoInit gAliasStep;
 
 bool QueryActive() { return gActive; }
 

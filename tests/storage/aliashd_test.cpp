@@ -158,6 +158,31 @@ TEST_F(HardDisk, StaleCopiesDeletedAfterOneQuestion) {
     EXPECT_TRUE(Has(diag.Text(), "Directory <" + Exe("PICS") + "> contains files with incorrect dates.\n"));
 }
 
+std::vector<std::string> gAlerts;
+bool RecordAlert(const char* text, int16_t) {
+    gAlerts.push_back(text);
+    return true;
+}
+
+TEST_F(HardDisk, ACopyThatCannotBeDeletedIsReportedAndTheCheckGoesOn) {
+    Copy("CARDS.DAT", "0123456789");
+    Copy("MORE.DAT", "m");
+    ASSERT_TRUE(MakeReadOnly(Exe("CARDS.DAT").c_str()));
+    Stamps({{Id(kCards), 1, kTime, kDate}, {Id(kMore), 2, kTime, kDate}});
+    gAnswer = 0;
+    gAlerts.clear();
+    zAlertHandler old = SetAlertHandler(RecordAlert);
+    DiagCapture diag;
+    RunStep();
+    SetAlertHandler(old);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].rfind("Failed to delete the file " + Exe("CARDS.DAT") + ".\n\n", 0), 0u) << gAlerts[0];
+    EXPECT_TRUE(Has(diag.Text(), gAlerts[0] + "\n"));
+    EXPECT_TRUE(ExeExists(mDir + "/CARDS.DAT"));
+    EXPECT_FALSE(ExeExists(mDir + "/MORE.DAT"));
+    MakeWritable(Exe("CARDS.DAT").c_str());
+}
+
 TEST_F(HardDisk, WithoutTimeStampsNothingIsAskedOrDeleted) {
     Copy("CARDS.DAT", "0123456789");
     Copy("TRUST.DAT", "t");
