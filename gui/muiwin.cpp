@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
+#include "core/diag.h"
 #include "core/except.h"
+#include "core/hm.h"
 #include "core/modinit.h"
 #include "core/pstr.h"
+#include "core/recset.h"
 #include "core/stdext.h"
 #include "gui/osguiext.h"
 #include "gui/progress.h"
 #include "platform/kernel.h"
 #include "platform/owl_app.h"
+#include "platform/controls.h"
 #include "platform/user.h"
 
 namespace {
@@ -395,4 +400,193 @@ bool AlertExit(const zStr& message) {
     titles.Append(title);
     AskButtons(EscapeTitleBars(message), titles);
     return true;
+}
+
+// ---------------------------------------------------------------- zChooseDialog
+
+namespace {
+
+constexpr const char* kChooseModule = "muiwin";
+constexpr int16_t kNoMatchId = 3423;
+constexpr int16_t kChooseMargin = 20;
+
+// The chosen numbers of ChooseSeveral.
+class ChosenIndexes : public zRecordSet {
+public:
+    void RecordsClear() override { mValues.clear(); }
+    void RecordsAdd(int32_t value) override { mValues.insert(value); }
+    void RecordsRemove(int32_t value) override { mValues.erase(value); }
+    bool RecordsContain(int32_t value) const override { return mValues.count(value) != 0; }
+    int32_t RecordsCount() const override { return int32_t(mValues.size()); }
+    int32_t RecordsNext(int32_t value) const override {
+        auto it = mValues.lower_bound(value);
+        return it == mValues.end() ? -1 : *it;
+    }
+    bool RecordsBounds(int32_t& lo, int32_t& hi) const override {
+        if (mValues.empty()) return false;
+        lo = *mValues.begin();
+        hi = *mValues.rbegin();
+        return true;
+    }
+
+private:
+    std::set<int32_t> mValues;
+};
+
+bool IsTextAt(const zStrVec& texts, int16_t i, const zStr& text) { return zStr(texts.Text(i)) == text; }
+
+}  // namespace
+
+zChooseDialog::zChooseDialog(const zStr& message, const zStrVec& texts, int32_t* index, zRecordSet* set)
+    : zOkCancelDialog(message), mList(nullptr), mTexts(&texts), mIndex(index), mSet(set) {
+    if ((index == nullptr) == (set == nullptr)) ReportError(kErrGeneral, kChooseModule, 778, "Bad choose dialog params.");
+    mList = new zListBox(this, kChooseListId, 30, 50, 250, 100);
+    mList->Attr.Style &= ~DWORD(LBS_SORT);
+    if (mSet != nullptr) mList->Attr.Style |= LBS_MULTIPLESEL | LBS_EXTENDEDSEL;
+}
+
+zChooseDialog::~zChooseDialog() = default;
+
+void zChooseDialog::AfterSetup() {
+    mStatic->SetFont(mStatic->FontFace(), mStatic->FontSize(), 32);
+    const int16_t count = mTexts->Count();
+    for (int16_t i = 0; i < count; ++i) mList->AddString(mTexts->Text(i) != nullptr ? mTexts->Text(i) : "");
+    if (mIndex != nullptr) {
+        if (*mIndex >= 0 && *mIndex < count) mList->SetSelIndex(int16_t(*mIndex));
+    } else {
+        int32_t lo = 0;
+        int32_t hi = 0;
+        if (mSet->RecordsBounds(lo, hi)) {
+            for (int32_t v = mSet->RecordsNext(std::max<int32_t>(lo, 0)); v >= 0 && v < count;
+                 v = mSet->RecordsNext(v + 1)) {
+                const int16_t one = int16_t(v);
+                mList->SetSelIndexes(&one, 1, true);
+            }
+        }
+    }
+    mOk->Enable(mList->GetSelCount() > 0);
+    LayOut();
+}
+
+void zChooseDialog::LayOut() {
+    int16_t w = 0;
+    int16_t h = 0;
+    GetClientSize(w, h);
+    mStatic->Move(kChooseMargin, kChooseMargin, int16_t(w - 2 * kChooseMargin), mStatic->Height(), true);
+    mStatic->FitHeightToText();
+    mOk->FitWidthToText();
+    mOk->SetRight(int16_t(w - kChooseMargin), 4);
+    mOk->SetBottom(int16_t(h - kChooseMargin), 0x400);
+    mCancel->FitWidthToText();
+    mCancel->SetRight(int16_t(mOk->Left() - kChooseMargin), 4);
+    mCancel->SetTop(mOk->Top(), 0x400);
+    const int16_t top = int16_t(mStatic->Bottom() + 3);
+    mList->Move(kChooseMargin, top, int16_t(w - 2 * kChooseMargin),
+                int16_t(std::max(0, mOk->Top() - kChooseMargin - top)), true);
+    PlaceOnScreen(2, 3, true);
+}
+
+void zChooseDialog::ListNotify(TMessage& msg) {
+    switch (msg.LParamHi()) {
+    case LBN_SELCHANGE:
+        if (mList->GetSelCount() > 0) mOk->Enable(true);
+        break;
+    case LBN_DBLCLK: OkIfEnabled(); break;
+    default: DefChildProc(msg); break;
+    }
+}
+
+void zChooseDialog::BeforeOk() {
+    if (mIndex != nullptr) {
+        const int16_t selected = mList->GetSelIndex();
+        if (selected >= 0) *mIndex = selected;
+        return;
+    }
+    mSet->RecordsClear();
+    const int16_t count = mList->GetSelCount();
+    if (count <= 0) return;
+    HMHdl block = HMAlloc(int32_t(count) * 2, 0, 0, kChooseModule, 859);
+    zHMHandle owned(block);
+    auto* indexes = static_cast<int16_t*>(HMLock(block, kChooseModule, 861));
+    const int16_t got = mList->GetSelIndexes(indexes, count);
+    for (int16_t i = 0; i < got; ++i) mSet->RecordsAdd(indexes[i]);
+    HMUnlock(block, kChooseModule, 867);
+}
+
+DEFINE_RESPONSE_TABLE(zChooseDialog, zOkCancelDialog)
+    RESPONSE(ID_FIRST + kChooseListId, &zChooseDialog::ListNotify),
+END_RESPONSE_TABLE
+
+namespace {
+
+// Differs from the original in one point: a dialog that could not be made
+// answers false, not as if the user had chosen.
+template <class Chosen>
+bool RunChoose(const zStr& message, const zStrVec& texts, int32_t* index, Chosen* set) {
+    zArrowCursor arrow;
+    zModalDisable disable;
+    zChooseDialog dialog(message, texts, index, set);
+    return ExecDialog(&dialog) == IDOK;
+}
+
+}  // namespace
+
+bool RunChooseDialog(const zStr& message, const zStrVec& texts, int32_t& index) {
+    return RunChoose<zRecordSet>(message, texts, &index, nullptr);
+}
+
+bool RunChooseDialog(const zStr& message, const zStrVec& texts, zRecordSet& set) {
+    return RunChoose(message, texts, nullptr, &set);
+}
+
+bool ChooseFromList(const zStr& message, const zStrVec& texts, int16_t& index) {
+    int32_t chosen = index;
+    if (!RunChooseDialog(message, texts, chosen)) return false;
+    index = int16_t(chosen);
+    return true;
+}
+
+bool ChooseFromList(const zStr& message, const zStrVec& texts, int8_t& index) {
+    int32_t chosen = index;
+    if (!RunChooseDialog(message, texts, chosen)) return false;
+    // An entry past what 8 bits hold cannot be given back.
+    if (chosen > INT8_MAX) return false;
+    index = int8_t(chosen);
+    return true;
+}
+
+bool ChooseFromList(const zStr& message, const zStrVec& texts, zStr& chosen) {
+    int32_t index = -1;
+    for (int16_t i = 0; i < texts.Count(); ++i) {
+        if (IsTextAt(texts, i, chosen)) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        zStr line{zStrId(kNoMatchId)};
+        line.ReplaceAll(zStr(zStrId(3414)), chosen);
+        Diag() << Text(line);
+    }
+    if (!RunChooseDialog(message, texts, index)) return false;
+    if (index >= 0 && index < texts.Count()) chosen = texts.Text(int16_t(index));
+    return true;
+}
+
+bool ChooseSeveral(const zStr& message, const zStrVec& texts, zStrVec& chosen) {
+    ChosenIndexes set;
+    for (int16_t i = 0; i < texts.Count(); ++i) {
+        for (int16_t j = 0; j < chosen.Count(); ++j) {
+            if (IsTextAt(texts, i, zStr(chosen.Text(j)))) {
+                set.RecordsAdd(i);
+                break;
+            }
+        }
+    }
+    const bool ok = RunChooseDialog(message, texts, set);
+    zStrVec result;
+    for (int32_t v = set.RecordsNext(0); v >= 0 && v < texts.Count(); v = set.RecordsNext(v + 1))
+        result.Append(texts.Text(int16_t(v)));
+    chosen = result;
+    return ok;
 }

@@ -147,3 +147,49 @@ bool AlertExit(const zStr& message);
 
 // The message with every "|" written "\|", so that it makes no buttons.
 zStr EscapeTitleBars(const zStr& message);
+
+// ---------------------------------------------------------------- choosing from a list
+
+class zListBox;
+class zRecordSet;
+
+constexpr int16_t kChooseListId = 3402;
+
+// The message above a list of texts; single choice keeps the chosen entry's
+// number in index, multiple choice the chosen numbers in set. OK is enabled
+// once an entry is selected; a double-click presses it.
+class zChooseDialog : public zOkCancelDialog {
+public:
+    // Exactly one of index and set; anything else raises an error.
+    zChooseDialog(const zStr& message, const zStrVec& texts, int32_t* index, zRecordSet* set);
+    ~zChooseDialog() override;
+
+    void AfterSetup() override;
+    void BeforeOk() override;
+    void ListNotify(TMessage& msg);
+
+    zListBox* List() const { return mList; }
+
+    DECLARE_RESPONSE_TABLE(zChooseDialog);
+
+private:
+    void LayOut();
+
+    zListBox* mList;
+    const zStrVec* mTexts;
+    int32_t* mIndex;
+    zRecordSet* mSet;
+};
+
+// True when the dialog ended with OK.
+bool RunChooseDialog(const zStr& message, const zStrVec& texts, int32_t& index);
+bool RunChooseDialog(const zStr& message, const zStrVec& texts, zRecordSet& set);
+// The index preselects when it is in range; on OK it becomes the selected
+// entry (unchanged when none is).
+bool ChooseFromList(const zStr& message, const zStrVec& texts, int16_t& index);
+bool ChooseFromList(const zStr& message, const zStrVec& texts, int8_t& index);
+// The entry equal to chosen preselects; on OK chosen becomes the selected text.
+bool ChooseFromList(const zStr& message, const zStrVec& texts, zStr& chosen);
+// Every entry equal to one of chosen preselects; afterwards, whatever the
+// answer, chosen holds the chosen entries' texts in list order.
+bool ChooseSeveral(const zStr& message, const zStrVec& texts, zStrVec& chosen);

@@ -323,6 +323,7 @@ zProgressWin::zProgressWin(zProgress* model)
     mLabel->Attr.Style = (mLabel->Attr.Style & ~WS_VISIBLE) | SS_CENTER | SS_NOPREFIX;
     if (model->ShowTimes()) {
         mElapsed = new zStatic(this, kProgElapsedId, "", 0, 0, 10, 10, 0);
+        mElapsed->Attr.Style |= SS_LEFTNOWORDWRAP;
         mBeepWhile = new zCheckBox(this, kProgBeepWhileId, GetResString(Res(kBeepWhileId)), 0, 20, 100, 16);
         mBeepDone = new zCheckBox(this, kProgBeepDoneId, GetResString(Res(kBeepDoneId)), 0, 20, 100, 16);
         if (model->ShowEstimate()) {
@@ -399,11 +400,15 @@ void zProgressWin::SetupHook() {
         line->FitHeightToText();
         line->SetText(text);
     };
+    // Each time line has a row of the prompt's width: half of it cannot hold
+    // "20   seconds   so   far" in these fonts.
     if (mElapsed != nullptr) {
-        const int16_t mid = int16_t(19 + promptWidth / 2);
-        oneLine(mElapsed, RECT{19, a, mid, int16_t(a + 10)});
-        if (mLeft != nullptr) oneLine(mLeft, RECT{mid, a, int16_t(19 + promptWidth), int16_t(a + 10)});
+        oneLine(mElapsed, RECT{19, a, int16_t(19 + promptWidth), int16_t(a + 10)});
         a = mElapsed->Bottom();
+        if (mLeft != nullptr) {
+            oneLine(mLeft, RECT{19, a, int16_t(19 + promptWidth), int16_t(a + 10)});
+            a = mLeft->Bottom();
+        }
     }
 
     if (mCancel != nullptr) {

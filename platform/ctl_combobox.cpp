@@ -255,6 +255,9 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_NCCREATE:
         SetState(h, new ComboState);
+        // Behaves like the 3.1 platform: the scroll bars a combo box is made
+        // with belong to its list; the field itself never shows one.
+        SetWindowLong(h, GWL_STYLE, LONG(DWORD(GetWindowLong(h, GWL_STYLE)) & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProc(h, msg, wp, lp);
     case WM_CREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);

@@ -10,6 +10,7 @@
 
 #include "platform/crt.h"
 #include "platform/ctl_common.h"
+#include "platform/dialog.h"
 #include "platform/dos.h"
 
 namespace ctl_detail {
@@ -683,15 +684,21 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return c;
     }
     case LB_SETTABSTOPS: {
-        // Dialog units of the list's font: a quarter of its average character width.
-        int16_t unit = AveCharWidth(FontOf(Item(h, *st)));
+        // Behaves like the 3.1 platform: stops are dialog units of the dialog
+        // the list lives in (its template's font), whatever font the list draws with.
         st->tabs.clear();
         auto* in = reinterpret_cast<const int16_t*>(lp);
         int16_t count = int16_t(wp);
+        HWND dialog = GetParent(h);
+        auto toPixels = [dialog](int32_t units) {
+            RECT r{int16_t(std::clamp<int32_t>(units, -32768, 32767)), 0, 0, 0};
+            MapDialogRect(dialog, &r);
+            return r.left;
+        };
         if (count == 1 && in) {
-            for (int32_t x = 1; x <= 64; ++x) st->tabs.push_back(int16_t(int32_t(in[0]) * x * unit / 4));
+            for (int32_t x = 1; x <= 64; ++x) st->tabs.push_back(toPixels(int32_t(in[0]) * x));
         } else if (count > 1 && in) {
-            for (int16_t i = 0; i < count; ++i) st->tabs.push_back(int16_t(int32_t(in[i]) * unit / 4));
+            for (int16_t i = 0; i < count; ++i) st->tabs.push_back(toPixels(in[i]));
         }
         Redraw(h, st);
         return TRUE;

@@ -26,8 +26,8 @@ struct DlgState {
     bool modal = false;
     bool ended = false;
     int16_t result = 0;
-    HFONT font = nullptr;
-    bool ownFont = false;
+    HFONT font = nullptr;          // what WM_GETFONT answers
+    HFONT templateFont = nullptr;  // made from the template; the dialog deletes it
     int32_t baseX = 0, baseY = 0;
     int16_t defId = IDOK;
     HWND focusSave = nullptr;
@@ -258,7 +258,7 @@ HWND Make(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc,
     if (t->pointSize > 0) {
         int16_t height = int16_t(-MulDivRound(t->pointSize, 96, 72));
         s->font = CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, t->face.c_str());
-        s->ownFont = s->font != nullptr;
+        s->templateFont = s->font;
     }
     BaseUnitsOf(s->font, &s->baseX, &s->baseY);
     DWORD style = t->style;
@@ -290,7 +290,7 @@ HWND Make(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc,
                               int16_t(h), owner, menu, instance, nullptr);
     D().pending = nullptr;
     if (!dlg) {
-        if (s->ownFont) DeleteObject(s->font);
+        if (s->templateFont) DeleteObject(s->templateFont);
         if (menu) DestroyMenu(menu);
         return nullptr;
     }
@@ -484,8 +484,9 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: RestoreFocus(h); return 0;
     case WM_NCDESTROY:
         if (s) {
-            if (s->ownFont) DeleteObject(s->font);
-            s->ownFont = false;
+            // Only the font it made: one set later belongs to whoever set it.
+            if (s->templateFont) DeleteObject(s->templateFont);
+            s->templateFont = nullptr;
             s->font = nullptr;
             D().states.erase(HandleValue(h));
         }

@@ -180,7 +180,10 @@ BOOL WinHelp(HWND, const char* helpFile, UINT command, DWORD data) {
         shown = "Help file: " + full + "\nTopic: " + topic;
     }
     if (!Registered()) return FALSE;
-    std::string key = Upper(full) + ">" + Upper(secondary);
+    // Behaves like the 3.1 help program: one main window shows whichever file
+    // was asked for last, a new topic or file replacing the one shown; each
+    // named secondary window is a window of its own.
+    std::string key = secondary.empty() ? std::string() : ">" + Upper(secondary);
     HelpWindow& w = Windows()[key];
     w.text = shown;
     w.top = 0;

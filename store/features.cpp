@@ -4,6 +4,7 @@
 #include "core/except.h"
 #include "core/modinit.h"
 #include "core/stdext.h"
+#include "gui/filedlg.h"
 #include "platform/dos.h"
 #include "storage/filespec.h"
 
@@ -49,7 +50,9 @@ void RunScript(const zFileSpec& script) {
 
 // ---------------------------------------------------------------- file dialogs
 
-bool RunOpenFileDialog(zFileSpec&, const char*, const char*) {
-    NotAvailable("The file dialog");
-    return false;
+bool RunOpenFileDialog(zFileSpec& spec, const char* extension, const char* filter) {
+    zStr path = spec.FullName();
+    if (!RunOpenFileDialog(path, extension, filter)) return false;
+    spec.SetPath(path);
+    return true;
 }

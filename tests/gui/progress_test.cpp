@@ -95,6 +95,35 @@ TEST(FormatDuration, TwoLargestUnitsRunTogether) {
     }
 }
 
+TEST_F(ProgressTest, TimeLinesShowTheirWholeText) {
+    zProgress progress(1000, zStr("Copying files..."));
+    ASSERT_TRUE(progress.Step());
+    Advance(20000);
+    progress.SetCurrent(10);
+    ASSERT_TRUE(progress.Step());
+    ptest::RunUntilIdle();
+    EXPECT_EQ(Line(progress, kProgElapsedId), "20   seconds   so   far");
+    ASSERT_NE(Line(progress, kProgLeftId), "");
+    RECT rects[2];
+    int i = 0;
+    for (int16_t id : {kProgElapsedId, kProgLeftId}) {
+        const HWND line = ptest::FindChild(Win(progress), id);
+        const std::string text = ptest::WindowText(line);
+        HDC dc = GetDC(line);
+        HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(line, WM_GETFONT, 0, 0)));
+        const DWORD extent = GetTextExtent(dc, text.c_str(), int16_t(text.size()));
+        SelectObject(dc, old);
+        ReleaseDC(line, dc);
+        RECT client;
+        GetClientRect(line, &client);
+        EXPECT_LE(LOWORD(extent), client.right) << text << ": one line, not cut";
+        EXPECT_GE(client.bottom, HIWORD(extent)) << text;
+        rects[i++] = ptest::WindowScreenRect(line);
+    }
+    RECT both;
+    EXPECT_FALSE(IntersectRect(&both, &rects[0], &rects[1])) << "the two lines do not cover each other";
+}
+
 TEST_F(ProgressTest, WindowIsMadeOnTheFirstStepAndClosedWithTheModel) {
     auto progress = std::make_unique<zProgress>(100, zStr("Copying files..."));
     EXPECT_EQ(progress->View(), nullptr);

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "platform/dialog.h"
 #include "platform/network.h"
 #include "platform/testing_controls.h"
 #include "platform/testing_files.h"
@@ -112,27 +114,36 @@ TEST_F(CtlTest, MultipleAndExtendedSelection) {
     EXPECT_EQ(SendMessage(x, LB_SETCURSEL, 0, 0), LB_ERR);
 }
 
-TEST_F(CtlTest, TabStopsAreDialogUnitsOfTheListFont) {
-    HWND l = Make("LISTBOX", "", LBS_USETABSTOPS, 10, 10, 300, 100, 55);
-    int16_t stops[2] = {40, 80};
-    EXPECT_EQ(SendMessage(l, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)), TRUE);
-    Add(l, "1\tname");
-    ptest::RunUntilIdle();
-    // The text after the tab starts at 40 dialog units: 10 average characters.
-    HDC dc = GetDC(l);
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(l, dc);
-    ptest::Image img = ptest::Screenshot(l);
-    int16_t expect = int16_t(2 + 40 * tm.tmAveCharWidth / 4);
-    bool inkBefore = false, inkAt = false;
-    for (int32_t y = 0; y < tm.tmHeight; ++y) {
-        for (int32_t x = 20; x < expect - 1; ++x) inkBefore |= img.At(x, y) == 0;
-        for (int32_t x = expect; x < expect + 6; ++x) inkAt |= img.At(x, y) == 0;
+TEST_F(CtlTest, TabStopsAreDialogUnitsWhateverFontTheListDrawsWith) {
+    // Outside a dialog the units are the system font's dialog units; a list
+    // given a wider font keeps its stops where they were.
+    const int16_t expect = int16_t(2 + 40 * LOWORD(GetDialogBaseUnits()) / 4);
+    LOGFONT lf{};
+    lf.lfHeight = 20;
+    std::strcpy(lf.lfFaceName, "courier");
+    HFONT wide = CreateFontIndirect(&lf);
+    for (HFONT font : {HFONT(nullptr), wide}) {
+        HWND l = Make("LISTBOX", "", LBS_USETABSTOPS, 10, 10, 300, 100, 55);
+        if (font != nullptr) SendMessage(l, WM_SETFONT, WPARAM(font), 0);
+        int16_t stops[2] = {40, 80};
+        EXPECT_EQ(SendMessage(l, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)), TRUE);
+        Add(l, "1\tname");
+        ptest::RunUntilIdle();
+        ptest::Image img = ptest::Screenshot(l);
+        const int32_t rows = int32_t(SendMessage(l, LB_GETITEMHEIGHT, 0, 0));
+        int32_t firstAfterDigit = -1;
+        for (int32_t x = 20; x < img.width && firstAfterDigit < 0; ++x)
+            for (int32_t y = 0; y < rows; ++y)
+                if (img.At(x, y) == 0) {
+                    firstAfterDigit = x;
+                    break;
+                }
+        // The "n" of "name" starts at the stop (its left bearing may be a pixel).
+        EXPECT_GE(firstAfterDigit, expect) << (font ? "wide font" : "system font");
+        EXPECT_LE(firstAfterDigit, expect + 2) << (font ? "wide font" : "system font");
+        DestroyWindow(l);
     }
-    EXPECT_FALSE(inkBefore);
-    EXPECT_TRUE(inkAt);
+    DeleteObject(wide);
 }
 
 TEST_F(CtlTest, OwnerDrawnListMeasuresAndDraws) {

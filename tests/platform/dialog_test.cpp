@@ -334,4 +334,28 @@ TEST_F(DialogTest, ItemHelpersAndDialogUnits) {
     DestroyWindow(d);
 }
 
+TEST_F(DialogTest, ADestroyedDialogDeletesItsOwnFontNotOneSetLater) {
+    // A font set on the dialog belongs to whoever set it (a font cache, a
+    // window that keeps it): it outlives the dialog, and the dialog's own
+    // template font goes with it.
+    DialogTemplate t = Form();
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, EndOnCommand, 0);
+    ASSERT_NE(d, nullptr);
+    const HFONT own = reinterpret_cast<HFONT>(SendMessage(d, WM_GETFONT, 0, 0));
+    ASSERT_NE(own, nullptr);
+    LOGFONT lf{};
+    lf.lfHeight = 15;
+    HFONT kept = CreateFontIndirect(&lf);
+    SendMessage(d, WM_SETFONT, WPARAM(kept), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(d, WM_GETFONT, 0, 0)), kept);
+    DestroyWindow(d);
+    HDC dc = GetDC(nullptr);
+    const HFONT old = SelectObject(dc, kept);
+    EXPECT_NE(old, nullptr) << "the font set later is still a font";
+    SelectObject(dc, old);
+    EXPECT_EQ(SelectObject(dc, own), nullptr) << "the template font was deleted";
+    ReleaseDC(nullptr, dc);
+    DeleteObject(kept);
+}
+
 }  // namespace

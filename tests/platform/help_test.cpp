@@ -44,15 +44,21 @@ TEST_F(HelpTest, ShowsTextAndRecordsCalls) {
     // A second topic reuses the window.
     EXPECT_TRUE(WinHelp(nullptr, "c:\\qvhelp.hlp", HELP_CONTEXT, 1));
     EXPECT_EQ(ptest::FindWindows({"ArboletHelp", "", -1, nullptr, true}).size(), 1u);
+    // Another file replaces the one shown, in the same window.
+    std::ofstream(root / "d" / "license.hlp") << "Licence\r\n";
+    EXPECT_TRUE(WinHelp(nullptr, "C:\\LICENSE.HLP", HELP_FORCEFILE, 0));
+    ASSERT_EQ(ptest::FindWindows({"ArboletHelp", "", -1, nullptr, true}).size(), 1u);
+    EXPECT_EQ(ptest::FindWindowBy({"ArboletHelp", "", -1, nullptr, true}), w);
+    EXPECT_EQ(ptest::WindowText(w), "Help - C:\\LICENSE.HLP");
     // A secondary window is its own window, titled by its name.
     EXPECT_TRUE(WinHelp(nullptr, "C:\\PITCH.HLP>Product", HELP_FORCEFILE, 0));
     EXPECT_NE(ptest::FindWindowBy({"ArboletHelp", "Product", -1, nullptr, true}), nullptr);
-    ASSERT_EQ(ptest::HelpCalls().size(), 3u);
+    ASSERT_EQ(ptest::HelpCalls().size(), 4u);
     EXPECT_EQ(ptest::HelpCalls()[0].file, "C:\\QVHELP.HLP");
     EXPECT_EQ(ptest::HelpCalls()[0].command, HELP_CONTEXT);
     EXPECT_EQ(ptest::HelpCalls()[0].data, 5300u);
-    EXPECT_EQ(ptest::HelpCalls()[2].file, "C:\\PITCH.HLP>Product");
-    EXPECT_EQ(ptest::HelpCalls()[2].command, HELP_FORCEFILE);
+    EXPECT_EQ(ptest::HelpCalls()[3].file, "C:\\PITCH.HLP>Product");
+    EXPECT_EQ(ptest::HelpCalls()[3].command, HELP_FORCEFILE);
     ptest::RunUntilIdle();
     // Quit closes every help window.
     EXPECT_TRUE(WinHelp(nullptr, "C:\\QVHELP.HLP", HELP_QUIT, 0));

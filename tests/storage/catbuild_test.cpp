@@ -2,6 +2,7 @@
 // through the catalogue's own readers and the unpacker.
 #include "tools/catbuild/catbuild.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,7 +73,9 @@ TEST_F(CatBuild, SampleCatalogueReadsBack) {
     ASSERT_EQ(top.ChildCount(), 4);
 
     std::set<std::string> publishers;
-    int products = 0, demos = 0, trials = 0, priceTypes = 0;
+    int products = 0, demos = 0, trials = 0, priceTypes = 0, withoutInfo = 0, withoutArchive = 0;
+    uint32_t largest = 0;
+    std::set<std::pair<int32_t, int32_t>> pictureSizes;
     std::set<int16_t> types;
     for (int16_t c = 0; c < top.ChildCount(); ++c) {
         CardRecord category = cards.GetCard(top.maChildren[c]);
@@ -90,7 +93,7 @@ TEST_F(CatBuild, SampleCatalogueReadsBack) {
             EXPECT_GE(price.mLineCount, 1);
             EXPECT_GT(std::strlen(price.mSummary), 0u);
             for (int16_t i = 0; i < price.mLineCount; ++i) types.insert(price.maLines[i].mType);
-            EXPECT_EQ(product.mHasInfo, 1);
+            withoutInfo += product.mHasInfo == 0;
             // The icon of the child and the picture of the card are bitmap files.
             zObjectBlock block;
             const uint8_t* image = pictures.GetPicture(nullptr, product.PictureIndex(), block);
@@ -98,12 +101,13 @@ TEST_F(CatBuild, SampleCatalogueReadsBack) {
             EXPECT_EQ(image[0], 'B');
             EXPECT_EQ(image[1], 'M');
             EXPECT_EQ(uint32_t(image[2] | image[3] << 8 | image[4] << 16 | image[5] << 24), uint32_t(block.Size()));
+            pictureSizes.insert({int32_t(image[18] | image[19] << 8), int32_t(image[22] | image[23] << 8)});
             EXPECT_EQ(icons.ObjectSize(category.maIcons[p]), 14u + 40u + 32u * 32u * 3u);
 
             std::string folder = cd + texts.Text(product.mFolder).CStr();
             EXPECT_EQ(folder.substr(0, 3), "D:\\");
             EXPECT_TRUE(FileExists((folder + "\\license.hlp").c_str(), 0)) << folder;
-            EXPECT_TRUE(FileExists((folder + "\\pitch.hlp").c_str(), 0)) << folder;
+            EXPECT_EQ(FileExists((folder + "\\pitch.hlp").c_str(), 0), product.mHasInfo != 0) << folder;
             bool demo = FileExists((folder + "\\demo.unc").c_str(), 0);
             bool trial = FileExists((folder + "\\trial.dir\\trial.txt").c_str(), 0);
             demos += demo;
@@ -116,12 +120,17 @@ TEST_F(CatBuild, SampleCatalogueReadsBack) {
             ASSERT_TRUE(MakeDirectory("C:\\GOT") || IsDirectory("C:\\GOT"));
             ASSERT_TRUE(MakeDirectory(dest.c_str()));
             zFileSpec archive((folder + "\\applic.enc").c_str());
+            if (!FileExists((folder + "\\applic.enc").c_str(), 0)) {
+                ++withoutArchive;
+                continue;
+            }
             zArchiveHeader header;
             {
                 zFile in(archive, zFile::kReadOnly);
                 ASSERT_TRUE(header.Read(in));
             }
             EXPECT_GT(header.DiskSize(), 0u);
+            largest = std::max(largest, header.DiskSize());
             ASSERT_TRUE(UnpackArchive(archive, zFileSpec((dest + "\\").c_str()), kUnpackReadOnly)) << folder;
             EXPECT_TRUE(FileExists((dest + "\\ARBOLETA.TXT").c_str(), 0)) << dest;
             if (demo) {
@@ -138,6 +147,13 @@ TEST_F(CatBuild, SampleCatalogueReadsBack) {
         }
     }
     EXPECT_EQ(products, 12);
+    // What real catalogues hold: products of megabytes, one without an
+    // archive, one without information, pictures of other sizes than 96 x 96.
+    EXPECT_GT(largest, 4u * 1024 * 1024);
+    EXPECT_EQ(withoutArchive, 1);
+    EXPECT_EQ(withoutInfo, 1);
+    EXPECT_GE(pictureSizes.size(), 3u);
+    EXPECT_TRUE(fs::is_directory(out_ + "/c/ARBOLETA")) << "the installation directory of qv.ini";
     EXPECT_GE(publishers.size(), 4u);
     EXPECT_GE(demos, 2);
     EXPECT_EQ(trials, 1);

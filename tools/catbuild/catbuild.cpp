@@ -40,6 +40,7 @@ struct PriceSpec {
 struct FileSpecText {
     std::string path;  // DOS parts separated by backslashes
     std::string text;
+    bool raw = false;  // bytes as they are, not a text given with \n line ends
 };
 
 struct CardSpec {
@@ -51,6 +52,8 @@ struct CardSpec {
     std::string pictureStyle = "gradient";
     std::string pictureColour1 = "2050a0";
     std::string pictureColour2 = "a0d0ff";
+    int pictureWidth = 96;
+    int pictureHeight = 96;
     std::string iconShape = "circle";
     std::string iconColour = "3060c0";
     std::vector<std::string> children;
@@ -63,6 +66,7 @@ struct CardSpec {
     std::string demo;
     std::string trial;
     std::vector<FileSpecText> files;
+    bool archive = true;
 };
 
 struct Catalogue {
@@ -75,6 +79,21 @@ struct Catalogue {
 
 [[noreturn]] void Fail(int line, const std::string& what) {
     throw std::runtime_error("line " + std::to_string(line) + ": " + what);
+}
+
+// Bytes that stand for a program's data: the same for the same name, and
+// never the same 1 KB block twice, so a misplaced block shows.
+std::string Filler(const std::string& name, size_t size) {
+    uint32_t state = 2166136261u;
+    for (unsigned char c : name) state = (state ^ c) * 16777619u;
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        out[i] = char(state >> 24);
+    }
+    return out;
 }
 
 // Splits a line into words; a double-quoted word keeps its blanks, and \n,
@@ -170,6 +189,14 @@ Catalogue Parse(const std::string& text) {
             card->pictureStyle = w[1];
             card->pictureColour1 = w[2];
             card->pictureColour2 = w[3];
+            if (w.size() > 4) {
+                need(5);
+                card->pictureWidth = std::atoi(w[4].c_str());
+                card->pictureHeight = std::atoi(w[5].c_str());
+                if (card->pictureWidth < 1 || card->pictureWidth > 1024 || card->pictureHeight < 1 ||
+                    card->pictureHeight > 1024)
+                    Fail(number, "a picture is 1 to 1024 pixels wide and high");
+            }
         } else if (key == "icon") {
             need(2);
             card->iconShape = w[1];
@@ -203,6 +230,13 @@ Catalogue Parse(const std::string& text) {
         } else if (key == "file") {
             need(2);
             card->files.push_back({w[1], w[2]});
+        } else if (key == "data") {
+            need(2);
+            const long long size = std::atoll(w[2].c_str());
+            if (size < 0 || size > 64ll * 1024 * 1024) Fail(number, "a data file holds 0 to 64 MB");
+            card->files.push_back({w[1], Filler(w[1], size_t(size)), true});
+        } else if (key == "no-archive") {
+            card->archive = false;
         } else {
             Fail(number, "unknown key \"" + key + "\"");
         }
@@ -538,7 +572,7 @@ void Build(const Catalogue& cat, const std::string& outDir) {
         std::map<std::string, int16_t> iconOf, pictureOf, priceOf;
         for (const CardSpec* c : order) {
             pictureOf[c->id] = AddBytes(pictures, DrawPicture(c->pictureStyle, c->pictureColour1, c->pictureColour2,
-                                                              96, 96));
+                                                              c->pictureWidth, c->pictureHeight));
             if (c->kind != "top") iconOf[c->id] = AddBytes(icons, DrawIcon(c->iconShape, c->iconColour, 32));
             if (c->kind == "product") {
                 PriceRecord record;
@@ -603,10 +637,11 @@ void Build(const Catalogue& cat, const std::string& outDir) {
         MakeDirs(dir);
         if (!c->license.empty()) WriteDosFile(dir + "\\license.hlp", Crlf(c->license));
         if (!c->pitch.empty()) WriteDosFile(dir + "\\pitch.hlp", Crlf(c->pitch));
+        if (!c->archive) continue;
         std::vector<FileSpecText> files;
         bool hasReadMe = false;
         for (const auto& f : c->files) {
-            files.push_back({f.path, Crlf(f.text)});
+            files.push_back({f.path, f.raw ? f.text : Crlf(f.text)});
             hasReadMe = hasReadMe || f.path == "ARBOLETA.TXT";
         }
         if (!hasReadMe) files.push_back({"ARBOLETA.TXT", Crlf(ReadMe(*c))});
@@ -635,6 +670,9 @@ void Build(const Catalogue& cat, const std::string& outDir) {
         WritePrivateProfileString("Parameters", "CDPath", cd.c_str(), "qv.ini");
         WritePrivateProfileString("Parameters", "ArboletaPath", cat.install.c_str(), "qv.ini");
     });
+    // The installation directory, as the setup program leaves it.
+    if (cat.install.size() > 2 && std::toupper((unsigned char)cat.install[0]) == 'C' && cat.install[1] == ':')
+        Guard("making " + cat.install, [&] { MakeDirs(cat.install); });
     std::string stageHost;
     if (dos::ToHostPath(stage.c_str(), stageHost)) fs::remove_all(stageHost);
     (void)outDir;

@@ -1,0 +1,4 @@
+// The compressed long-list representation of a subset.
+#pragma once
+
+#include "sets/sslist.h"

@@ -1,0 +1,127 @@
+// The screens of the main road, as the user sees them: the walk that makes the
+// README's pictures, run on the sample catalogue, with what must be seen on
+// each screen checked in its pixels or its windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/testing.h"
+#include "platform/user.h"
+#include "store/orderdlg.h"
+#include "tests/support/drive_fixture.h"
+#include "tools/catbuild/catbuild.h"
+#include "tools/screens/walk.h"
+
+namespace {
+
+constexpr int16_t kPurchaseListId = 27600;
+constexpr int16_t kFinderCategoryId = 25603;
+constexpr int16_t kFinderPublisherId = 25604;
+
+RECT ScreenRectOfClient(HWND h) {
+    RECT r;
+    GetClientRect(h, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ClientToScreen(h, &tl);
+    ClientToScreen(h, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
+}
+
+// The rightmost column of a row of the screen that differs from the row's
+// first pixel, or -1.
+int32_t LastInk(const ptest::Image& screen, int32_t left, int32_t right, int32_t top, int32_t bottom) {
+    int32_t last = -1;
+    for (int32_t y = top; y < bottom; ++y) {
+        const uint32_t bg = screen.At(left, y);
+        for (int32_t x = left; x < right; ++x)
+            if (screen.At(x, y) != bg) last = std::max(last, x);
+    }
+    return last;
+}
+
+// The first row inside the rectangle with a pixel other than the top left one, or -1.
+int32_t FirstInkRow(const ptest::Image& screen, const RECT& r) {
+    const uint32_t bg = screen.At(r.left, r.top);
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            if (screen.At(x, y) != bg) return y;
+    return -1;
+}
+
+class ScreensTest : public testsupport::DriveFixture {};
+
+TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
+    const char* source = std::getenv("ARBOLET_TEST_SOURCE");
+    ASSERT_NE(source, nullptr);
+    const std::string sample = base_ + "/sample";
+    ASSERT_EQ(catbuild::BuildCatalogueFile(std::string(source) + "/sample/catalogue.txt", sample), "");
+    std::vector<std::string> names;
+    std::map<std::string, std::string> failures;
+    auto check = [&](const std::string& screen, bool ok, const std::string& what) {
+        if (!ok) failures[screen] += what + "; ";
+    };
+    const std::string error = screens::Walk(sample, [&](const std::string& name, HWND window, const ptest::Image& shot) {
+        names.push_back(name);
+        if (name == "purchase") {
+            // Two lines; every price inside the list and right-aligned in its column.
+            HWND list = ptest::FindChild(window, kPurchaseListId);
+            check(name, list != nullptr, "no list");
+            if (list == nullptr) return;
+            check(name, SendMessage(list, LB_GETCOUNT, 0, 0) == 2, "two order lines");
+            const RECT c = ScreenRectOfClient(list);
+            const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+            // Inside the focus rectangle's edges.
+            for (int32_t row = 0; row < 2; ++row) {
+                const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
+                check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
+                      "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
+                          " of " + std::to_string(c.right - c.left));
+            }
+        } else if (name == "quantity") {
+            // The instruction line is whole: no neighbour's rectangle covers
+            // it, and its text starts at its top.
+            HWND product = ptest::FindChild(window, kQuantityProductId);
+            HWND line = ptest::FindByText("Please specify the number of copies you require:", window);
+            check(name, product != nullptr && line != nullptr, "the statics");
+            if (product == nullptr || line == nullptr) return;
+            const RECT p = ptest::WindowScreenRect(product), l = ptest::WindowScreenRect(line);
+            RECT both;
+            check(name, !IntersectRect(&both, &p, &l), "the product name leaves room for the instruction");
+            const int32_t ink = FirstInkRow(shot, l);
+            check(name, ink >= l.top && ink <= l.top + (l.bottom - l.top) / 3, "the instruction's text from its top");
+        } else if (name == "finder") {
+            // The drop-down lists: no scroll bar beside the button, the field
+            // as wide as the control.
+            for (int16_t id : {kFinderCategoryId, kFinderPublisherId}) {
+                HWND combo = ptest::FindChild(window, id);
+                check(name, combo != nullptr, "combo " + std::to_string(id));
+                if (combo == nullptr) continue;
+                check(name, (DWORD(GetWindowLong(combo, GWL_STYLE)) & WS_VSCROLL) == 0, "no scroll style");
+                RECT client;
+                GetClientRect(combo, &client);
+                const RECT w = ptest::WindowScreenRect(combo);
+                check(name, client.right == w.right - w.left, "the field fills the control");
+                // The font the finder gives them ("helv" 15, normal), alive.
+                HDC dc = GetDC(combo);
+                const HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0)));
+                TEXTMETRIC tm{};
+                GetTextMetrics(dc, &tm);
+                if (old != nullptr) SelectObject(dc, old);
+                ReleaseDC(combo, dc);
+                check(name, old != nullptr && tm.tmHeight == 15 && tm.tmWeight == 400, "its font");
+            }
+        }
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(names, (std::vector<std::string>{"top-card", "category-card", "product-card", "licence", "quantity",
+                                               "purchase", "directory", "products", "retrieved", "finder", "recent",
+                                               "minimised"}));
+    for (const auto& [screen, what] : failures) ADD_FAILURE() << screen << ": " << what;
+}
+
+}  // namespace
