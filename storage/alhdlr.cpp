@@ -150,9 +150,9 @@ bool zAliasHandler::Load(const zFileSpec& spec) {
                << "; file <" << path.CStr() << ">\n";
         return false;
     }
-    // Differs from the original, which trusted the header: a block outside
-    // the file, a negative offset or size, or an entry count that does not
-    // match the entry block skips the file like a bad magic does.
+    // The header is not trusted: a block outside the file, a negative offset
+    // or size, or an entry count that does not match the entry block (in 32
+    // bits) skips the file as a bad magic does.
     const int32_t fileSize = file.Size();
     const int16_t offsets[3] = {mHeader.nameOffset, mHeader.valueOffset, mHeader.entryOffset};
     const int16_t sizes[3] = {mHeader.nameSize, mHeader.valueSize, mHeader.entrySize};
@@ -302,8 +302,8 @@ void zAliasHandler::ExpandMarker(const zStr& raw, int32_t& pos, zStr& out) {
         return;
     }
     if (marker != kMarkerAlias && marker != kMarkerLocal) Raise(336, kIdBadMarker);
-    // Differs from the original, which read the id past the end of the text:
-    // a marker without its two id bytes is an illegal marker.
+    // A marker without its two id bytes is illegal; the id is never read
+    // past the end of the text.
     if (length - pos - 1 < 2) Raise(339, kIdBadMarker);
     const uint16_t id = Word(text + pos + 1);
     if (marker == kMarkerAlias) {

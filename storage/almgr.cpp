@@ -243,8 +243,8 @@ void zAliasTimeStamps::Load(zStream& stream) {
         return;
     }
     const uint16_t count = Word(head + 4);
-    // Differs from the original, whose 16-bit product let a wrong count
-    // pass and read records past the end of the file.
+    // In 32 bits: a 16-bit product would let a wrong count pass and the
+    // records be read past the end of the file.
     const int32_t rest = stream.Size() - 6;
     if (rest < 0 || rest > 0xFFFF || uint32_t(rest) != uint32_t(count) * kRecordSize) {
         Diag() << "Time stamp file is corrupted.\n";
@@ -315,8 +315,8 @@ bool DirectoryMatchesStamp(const zAliasTimeStamps& stamps, const zStr& path, uin
 
 void HandleStampMismatch(zHardDiskCheck& context, const zStr& path, bool older) {
     Diag() << "File stamp mismatch: <" << path.CStr() << ">\n";
-    // Differs from the original, which also asked (and deleted) when no time
-    // stamps were loaded: without them a mismatch is only a guess.
+    // Without time stamps a mismatch is only a guess: nothing is asked or
+    // deleted.
     if (!context.stamps.Loaded()) return;
     if (context.questionPending != 0) {
         context.questionPending = 0;
@@ -341,8 +341,8 @@ void HandleStampMismatch(zHardDiskCheck& context, const zStr& path, bool older) 
 
 void CheckAliasCopy(zHardDiskCheck& context, uint16_t aliasId, uint16_t flags) {
     const zStr path = AliasToPath(aliasId);
-    // Differs from the original, which also checked (and could delete)
-    // copies that resolve outside the program's directory.
+    // Only copies in the program's directory are examined (and ever deleted);
+    // an alias that resolves to the CD or elsewhere is left alone.
     if (!InProgramDirectory(path)) return;
     const bool trusted = (flags & kAliasTrustCopy) != 0;
     auto patch = [&] {
