@@ -1,12 +1,15 @@
 #include "storage/askhook.h"
 
 #include "core/modinit.h"
+#include "core/strvec.h"
 #include "platform/user.h"
 
 namespace {
 
 zAskNoYesHandler gDefaultYes = nullptr;
 zAskNoYesHandler gDefaultNo = nullptr;
+zAskButtonsHandler gAskButtons = nullptr;
+zChooseFromListHandler gChoose = nullptr;
 
 bool AskByMessageBox(const zStr& message, bool yesIsDefault) {
     UINT type = MB_YESNO | MB_ICONQUESTION | (yesIsDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
@@ -28,4 +31,21 @@ bool StorageAskNoYesDefaultYes(const zStr& message) {
 bool StorageAskNoYesDefaultNo(const zStr& message) {
     if (gDefaultNo) return gDefaultNo(message);
     return AskByMessageBox(message, false);
+}
+
+void SetAskButtonsHandler(zAskButtonsHandler handler) { gAskButtons = handler; }
+
+int16_t StorageAskButtons(const zStr& message, const zStr& titles) {
+    if (gAskButtons) return gAskButtons(message, titles);
+    zStrVec buttons(titles, '|');
+    for (int16_t i = 0; i < buttons.Count(); ++i)
+        if (buttons.Text(i)[0] == '~') return i;
+    return buttons.Count() > 0 ? int16_t(0) : int16_t(-1);
+}
+
+void SetChooseFromListHandler(zChooseFromListHandler handler) { gChoose = handler; }
+
+int16_t StorageChooseFromList(const zStr& title, const zStrVec& items) {
+    if (gChoose) return gChoose(title, items);
+    return -1;
 }

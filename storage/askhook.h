@@ -5,6 +5,8 @@
 
 #include "core/str.h"
 
+class zStrVec;
+
 // Answers true for Yes.
 using zAskNoYesHandler = bool (*)(const zStr& message);
 
@@ -15,3 +17,16 @@ void SetAskNoYesHandlers(zAskNoYesHandler defaultYes, zAskNoYesHandler defaultNo
 
 bool StorageAskNoYesDefaultYes(const zStr& message);
 bool StorageAskNoYesDefaultNo(const zStr& message);
+
+// A question with buttons ("Delete|~Ignore": "|" between titles, "~" before
+// the default); the index of the button chosen, -1 when none was. Without a
+// registered handler nobody is asked and the default button answers.
+using zAskButtonsHandler = int16_t (*)(const zStr& message, const zStr& titles);
+void SetAskButtonsHandler(zAskButtonsHandler handler);
+int16_t StorageAskButtons(const zStr& message, const zStr& titles);
+
+// A choice from a list: the index chosen, -1 for Cancel. Without a
+// registered handler nothing is chosen.
+using zChooseFromListHandler = int16_t (*)(const zStr& title, const zStrVec& items);
+void SetChooseFromListHandler(zChooseFromListHandler handler);
+int16_t StorageChooseFromList(const zStr& title, const zStrVec& items);

@@ -40,6 +40,13 @@ bool AutoInitVeto(uint8_t&) { return true; }
 
 void ShowHelpButtonTopic(uint16_t context) { ShowHelpTopic(context); }
 
+int16_t AskWithButtons(const zStr& message, const zStr& titles) { return AskButtons(message, titles); }
+
+int16_t ChooseOne(const zStr& title, const zStrVec& items) {
+    int16_t index = -1;
+    return ChooseFromList(title, items, index) ? index : int16_t(-1);
+}
+
 std::string WithThousands(uint32_t n) {
     std::string digits = std::to_string(n);
     std::string out;
@@ -76,6 +83,8 @@ void BrowserFrameGone(zMainFrame* frame) {
 void zBrowserApp::Run() {
     SetHelpTopicHandler(ShowHelpButtonTopic);
     SetAskNoYesHandlers(AskNoYesDefaultYes, AskNoYesDefaultNo);
+    SetAskButtonsHandler(AskWithButtons);
+    SetChooseFromListHandler(ChooseOne);
     if (!hPrevInstance) InitApplication();
     if (Status == 0) InitInstance();
 

@@ -36,7 +36,7 @@ void NotAvailable(const char* what) {
 
 // ---------------------------------------------------------------- aliases
 
-zFileSpec AliasToFileSpec(uint16_t) { return zFileSpec(); }
+// AliasToFileSpec: storage/alias.cpp.
 
 // ---------------------------------------------------------------- file dialogs
 

@@ -21,6 +21,7 @@
 #include "platform/profile.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
+#include "storage/alias.h"
 #include "storage/file.h"
 #include "store/features.h"
 #include "store/instpath.h"
@@ -429,7 +430,12 @@ TEST_F(MainFrameTest, TestScriptIsAskedForFirst) {
     Touch("evilmenu");
     zMainFrame* f = MakeFrame();
     ASSERT_NE(f, nullptr);
+    // The script is named by an alias of the catalogue's alias files.
+    AliasAutoInit().Init();
+    testsupport::DiagCapture diag;
     Command(f, 4011);
+    AliasAutoInit().Fini();
+    EXPECT_NE(diag.Text().find("d:\\test.scr was not run"), std::string::npos) << diag.Text();
     EXPECT_EQ(modal_.texts,
               std::vector<std::string>{"Note:  Running the test script might take a long time.  Run it now?"});
     // Yes is the default: the script is run.

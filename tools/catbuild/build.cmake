@@ -1,6 +1,7 @@
 # The catalogue builder (a test-time program) and the sample catalogue it
 # makes from sample/catalogue.txt into build/sample/ (cd/ and c/WINDOWS/qv.ini).
-add_library(catbuild_lib STATIC ${CMAKE_SOURCE_DIR}/tools/catbuild/catbuild.cpp)
+add_library(catbuild_lib STATIC ${CMAKE_SOURCE_DIR}/tools/catbuild/catbuild.cpp
+            ${CMAKE_SOURCE_DIR}/tools/catbuild/aliases.cpp)
 target_include_directories(catbuild_lib PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(catbuild_lib PUBLIC ${ARBOLET_WHOLE})
 
@@ -31,7 +32,8 @@ function(_catbuild_link_tests)
       target_link_libraries(${t} PRIVATE catbuild_lib)
     elseif(t STREQUAL "cards_bench")
       # It links the layers itself: only the builder's source.
-      target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/catbuild/catbuild.cpp)
+      target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/catbuild/catbuild.cpp
+                                  ${CMAKE_SOURCE_DIR}/tools/catbuild/aliases.cpp)
     endif()
   endforeach()
 endfunction()

@@ -628,6 +628,7 @@ void Build(const Catalogue& cat, const std::string& outDir) {
             });
     }
 
+    WriteAliasFiles(cd);
     WriteDosFile(cd + "\\qvhelp.hlp", Crlf(cat.help));
     WriteDosFile(cd + "\\splash.hlp", Crlf(cat.splash));
     for (const CardSpec* c : order) {

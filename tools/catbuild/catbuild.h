@@ -3,7 +3,8 @@
 //
 // Output layout under the output folder:
 //   cd/                 the CD root: the five data files, "qvhelp.hlp",
-//                       "splash.hlp" and one folder per product
+//                       "splash.hlp", one folder per product, the alias
+//                       files with "_aliases.hv", "stamps.vok", "test.scr"
 //   c/WINDOWS/qv.ini    the Windows directory's profile, "CDPath" naming the CD
 //
 // The builder works through the DOS file layer with its own drive table
@@ -25,5 +26,9 @@ std::string BuildCatalogueFile(const std::string& descriptionPath, const std::st
 std::string DrawPicture(const std::string& style, const std::string& colour1, const std::string& colour2, int width,
                         int height);
 std::string DrawIcon(const std::string& shape, const std::string& colour, int size);
+
+// The CD's alias files, marker and time stamps (aliases.cpp), written after
+// the data files; throws std::runtime_error.
+void WriteAliasFiles(const std::string& cd);
 
 }  // namespace catbuild
