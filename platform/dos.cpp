@@ -877,11 +877,9 @@ int16_t CloseHandle(HFILE handle) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     int r = ::close(h->fd);
     int e = errno;
+    std::string path = h->dosPath;
     s.handles.erase(handle);
-    if (s.faults.failClose) {
-        s.faults.failClose = false;
-        return Fail(kErrInvalidHandle);
-    }
+    if (dos_detail::Trips(s.faults.close, path)) return Fail(kErrWriteFault);
     if (r != 0) return Fail(FromHostErrno(e));
     return 0;
 }
@@ -892,7 +890,7 @@ int32_t ReadHandle(HFILE handle, void* buf, int32_t count) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     if (count < 0 || (count > 0 && buf == nullptr)) return Fail(kErrInvalidParameter);
     if (h->access == 1) return Fail(kErrAccessDenied);
-    if (s.faults.failRead > 0 && --s.faults.failRead == 0) return Fail(kErrReadFault);
+    if (dos_detail::Trips(s.faults.read, h->dosPath)) return Fail(kErrReadFault);
     int32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(h->fd, static_cast<char*>(buf) + done, size_t(count - done));
@@ -912,7 +910,7 @@ int32_t WriteHandle(HFILE handle, const void* buf, int32_t count) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     if (count < 0 || (count > 0 && buf == nullptr)) return Fail(kErrInvalidParameter);
     if (h->access == 0) return Fail(kErrAccessDenied);
-    if (s.faults.failWrite > 0 && --s.faults.failWrite == 0) return Fail(kErrWriteFault);
+    if (dos_detail::Trips(s.faults.write, h->dosPath)) return Fail(kErrWriteFault);
     if (count == 0) return 0;
     int32_t allowed = count;
     int64_t budget = s.faults.diskFull ? 0 : s.faults.freeSpace;
@@ -1002,6 +1000,18 @@ std::string HandlePath(HFILE handle) {
 namespace dos_detail {
 
 Faults& FileFaults() { return S().faults; }
+
+bool Trips(CallFault& fault, const std::string& dosPath) {
+    if (fault.countdown <= 0 && !fault.tripped) return false;
+    if (!fault.pathPart.empty()) {
+        std::string upper = UpperText(dosPath);
+        if (upper.find(UpperText(fault.pathPart)) == std::string::npos) return false;
+    }
+    if (fault.tripped) return fault.persistent;
+    if (--fault.countdown > 0) return false;
+    fault.tripped = true;
+    return true;
+}
 
 void ResetFiles() {
     State& s = S();
