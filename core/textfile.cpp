@@ -134,7 +134,15 @@ zTextFile::zTextFile(zStream* stream, bool wholeFile)
     Attach(stream, wholeFile);
 }
 
-zTextFile::~zTextFile() { FreeBuffer(90); }
+zTextFile::~zTextFile() {
+    try {
+        FreeBuffer(90);
+    } catch (...) {
+        // Destructors never throw; the heap manager has reported it.
+        mBlock = 0;
+        mBuffer = nullptr;
+    }
+}
 
 void zTextFile::FreeBuffer(int32_t line) {
     if (mBlock != 0) HMFree(mBlock, kModule, line);

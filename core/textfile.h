@@ -40,6 +40,8 @@ public:
     void ToLineEnd();
     bool LineEndAt(const char* text, int16_t& length) const;
     const char* FindLineEnd(const char* text, int16_t& length) const;
+    // The buffer's heap-manager block (0 when there is none).
+    HMHdl BufferBlock() const { return mBlock; }
     // Reads the next line (or with fieldMode the field'th field from here);
     // true when something was read.
     bool Read(zStr& out, bool gotoLine = false, int32_t line = 0, bool fieldMode = false, int16_t field = 0,
