@@ -56,7 +56,12 @@ private:
     friend class View;
 
     int16_t LineEndIn(const char* p, int32_t available) const;
-    bool ParseField(View& view, int32_t& cursor, zStr* out);
+    // cut (when given) becomes 1 or 2 when the field, unquoted or quoted,
+    // runs on beyond the view.
+    bool ParseField(View& view, int32_t& cursor, zStr* out, int16_t* cut = nullptr);
+    // Passes over the rest of a line, or of a field (inside its quotes or
+    // not) and the separators after it, from the stream's position.
+    void SkipRest(bool field, bool inQuotes);
     void SetPosition(int32_t position);
     void FreeBuffer(int32_t line);
 
