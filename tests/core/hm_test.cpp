@@ -333,7 +333,8 @@ TEST_F(HM, DestructorsLogDamagedBlocksInsteadOfEndingTheProcess) {
          }},
         {"zStrVec",
          [&] {
-             zStrVec v(2, false);
+             // Empty: the block's items sit 70 bytes into it, unaligned for pointers.
+             zStrVec v;
              overrun(v.Items().Block());
              ReportError(kErrGeneral, "test", 2, "unwinding\n");
          }},

@@ -561,7 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](Archive&, fixture::DriveEnv&) { ptest::FailRead(15, "TEST.ENC", true); }},
         Fault{"EIO writing the target", [](Archive&, fixture::DriveEnv&) { ptest::FailWrite(2, "~UP"); }},
         Fault{"EIO on the read-back", [](Archive&, fixture::DriveEnv&) { ptest::FailRead(1, "~UP", true); }},
-        Fault{"failing close of the target", [](Archive&, fixture::DriveEnv&) { ptest::FailClose(1, "~UP", true); }},
+        // Every close fails: the target's (which the result reports) and the
+        // archive's, which only a destructor closes.
+        Fault{"every close failing", [](Archive&, fixture::DriveEnv&) { ptest::FailClose(1, nullptr, true); }},
         Fault{"Cancel inside a multi-block file",
               [](Archive&, fixture::DriveEnv&) { gStep = [n = 0](int32_t) mutable { return ++n < 2; }; }},
         Fault{"a folder where a target goes",
