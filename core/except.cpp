@@ -96,12 +96,11 @@ void ThrowCode(int16_t code, const char* file, int16_t line) {
 
     if (gHandlerCount > 0) {
         if (zCleanupFrame* frame = zCleanupFrame::Current()) frame->DestroyAll();
-        if (gLogging && file != nullptr && DiagStreamExists())
-            *DiagStream() << "Exception thrown from file <" << file << "> at line " << line << std::endl;
         FlushDiag();
         gErrorInProgress = saved;
         HMReserveAlloc();
-        throw zException{code};
+        // The handler writes the throw line after the unwinding.
+        throw zException{code, file != nullptr, file != nullptr ? std::string(file) : std::string(), line};
     }
 
     if (DiagStreamExists() && gLogging) {
@@ -115,6 +114,12 @@ void ThrowCode(int16_t code, const char* file, int16_t line) {
     gErrorInProgress = saved;
     HMReserveAlloc();
     ExitProgram(kExitStatus, false);
+}
+
+void WriteThrowLine(const zException& e) {
+    if (!gLogging || !e.hasFile || !DiagStreamExists()) return;
+    *DiagStream() << "Exception thrown from file <" << e.file << "> at line " << e.line << std::endl;
+    FlushDiag();
 }
 
 void ReportError(int16_t code, const char* file, int16_t line, const char* message) {

@@ -22,7 +22,14 @@ constexpr int16_t kErrLowMemory = 5;  // raised by the heap manager
 
 struct zException {
     int16_t code;
+    bool hasFile = false;  // a raising module was given
+    std::string file;
+    int16_t line = 0;
 };
+
+// Writes the "Exception thrown from file" line of a caught error; handlers
+// write it once the objects of the unwound frames are destroyed.
+void WriteThrowLine(const zException& e);
 
 class zErrorContext;
 
@@ -64,6 +71,7 @@ int16_t zTry(Body&& body, OnError&& onError) {
         std::forward<Body>(body)();
     } catch (const zException& e) {
         caught = e.code;
+        WriteThrowLine(e);
     }
     if (caught != 0) {
         tryFrame.Pop();

@@ -64,6 +64,15 @@ void zHdlCache::Invalidate(uint32_t id) {
     SetObjectPuntState(int32_t(id), true);
 }
 
+bool zHdlCache::Find(uint32_t id, HMIValue& value) {
+    unsigned char bytes[kEntrySize];
+    if (!GetObject(int32_t(id), bytes)) return false;
+    Entry e = Unpack(bytes);
+    if (!e.valid) return false;
+    value = e.value;
+    return true;
+}
+
 HMIValue zHdlCache::Lookup(uint32_t id, const char* operation) {
     unsigned char bytes[kEntrySize];
     const char* file = HMCallerFile();

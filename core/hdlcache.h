@@ -16,6 +16,8 @@ public:
     void Invalidate(uint32_t id);
     // The value of a valid id; a freed or unknown id is an error naming the operation.
     HMIValue Lookup(uint32_t id, const char* operation);
+    // The value of a valid id; false for a freed or unknown one, without a report.
+    bool Find(uint32_t id, HMIValue& value);
 };
 
 // Walks the valid entries.

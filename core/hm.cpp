@@ -117,6 +117,9 @@ void DiagId(int id, ...) {
 
 HMIValue Map(HMHdl hdl, int16_t operationId) {
     if (!gCacheHdls) return hdl;
+    // The operation's name is loaded only when a bad handle is reported.
+    HMIValue value;
+    if (gHdlCache->Find(hdl, value)) return value;
     return gHdlCache->Lookup(hdl, HMMessage(operationId));
 }
 

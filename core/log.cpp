@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -109,8 +111,19 @@ void LogStop() {
 
 // Differs from the 3.1 platform because renaming to the current path would
 // delete the log itself: that rename is refused.
+namespace {
+// Whether two paths name one file, in whatever spelling ("dir/./a.log", a
+// link): the same device and inode.
+bool SameFile(const char* a, const char* b) {
+    struct stat sa, sb;
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+}  // namespace
+
 void LogRename(const char* path) {
     if (path == nullptr || path[0] == '\0' || std::strcmp(path, gPath) == 0) return;
+    // Deleting the target would delete the log itself.
+    if (SameFile(path, gPath)) return;
     std::string target = path;
     std::string current = gPath;
     if (gLog != nullptr) {

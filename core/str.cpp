@@ -263,6 +263,11 @@ zStr& zStr::Assign(const char* text, uint16_t maxLen) {
     return *this;
 }
 
+zStr& zStr::AssignBytes(const char* bytes, uint16_t n) {
+    SetText(bytes != nullptr ? bytes : "", bytes != nullptr ? n : 0);
+    return *this;
+}
+
 zStr& zStr::Assign(const zStr& other, uint16_t maxLen) {
     uint32_t n = other.LengthConst();
     if (n > maxLen) n = maxLen;

@@ -110,6 +110,8 @@ public:
     void KeepAlphanumerics();
     void Right(int32_t n);
     void Clear();
+    // Exactly n bytes, NUL bytes included.
+    zStr& AssignBytes(const char* bytes, uint16_t n);
     void SetExtension(const zStr& extension);
     void AddThousandsCommas();
 

@@ -26,8 +26,8 @@ bool IsFieldSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c ==
 
 void SetTextFileOpeners(const zTextFileOpeners& openers) { gOpeners = openers; }
 
-// The text from the reading position on, up to the first NUL, the end of
-// the stream or kMaxPiece + 2 bytes. Whole-file mode sees it in the buffer;
+// The text from the reading position on, up to the end of the stream or
+// kMaxPiece + 2 bytes. Whole-file mode sees it in the buffer;
 // window mode reads it from the stream as far as it is looked at, and puts
 // the stream back where it was unless the read is consumed.
 class zTextFile::View {
@@ -36,7 +36,8 @@ public:
         if (reader.mWholeFile) {
             int32_t position = std::min(reader.mPosition, reader.mSize);
             mData = reader.mBuffer + position;
-            mLength = int32_t(strnlen(mData, size_t(reader.mSize - position)));
+            // A NUL byte is a character like any other: the text runs on.
+            mLength = reader.mSize - position;
             return;
         }
         mStart = reader.mStream->Tell();
@@ -65,6 +66,11 @@ public:
     int At(int32_t i) { return Available(i + 1) > i ? static_cast<unsigned char>(mData[i]) : -1; }
     const char* Data() const { return mData; }
     int32_t Length() const { return mLength; }
+    // Whether the stream goes on beyond what the view can hold.
+    bool CutShort() {
+        Available(mLength + 1);
+        return !mReader.mWholeFile && mStart + mLength < mReader.mSize;
+    }
 
     void Consume(int32_t n) {
         if (mReader.mWholeFile) {
@@ -95,15 +101,9 @@ private:
                 mFinal = true;
                 break;
             }
-            const char* nul = static_cast<const char*>(std::memchr(mData + mLength, 0, size_t(got)));
             mLeft -= got;
-            if (nul != nullptr) {
-                mLength = int32_t(nul - mData);
-                mFinal = true;
-            } else {
-                mLength += got;
-                if (mLeft <= 0) mFinal = true;
-            }
+            mLength += got;
+            if (mLeft <= 0) mFinal = true;
         }
         mData[mLength] = '\0';
     }
@@ -134,7 +134,15 @@ zTextFile::zTextFile(zStream* stream, bool wholeFile)
     Attach(stream, wholeFile);
 }
 
-zTextFile::~zTextFile() { FreeBuffer(90); }
+zTextFile::~zTextFile() {
+    try {
+        FreeBuffer(90);
+    } catch (...) {
+        // Destructors never throw; the heap manager has reported it.
+        mBlock = 0;
+        mBuffer = nullptr;
+    }
+}
 
 void zTextFile::FreeBuffer(int32_t line) {
     if (mBlock != 0) HMFree(mBlock, kModule, line);
@@ -305,12 +313,52 @@ bool zTextFile::GotoLine(int32_t n, bool fromStart, int16_t* lineEndLength, bool
     return false;
 }
 
+void zTextFile::SkipRest(bool field, bool inQuotes) {
+    // Window mode only: whole-file mode sees every byte in its view.
+    int32_t offset = mStream->Tell();
+    bool afterField = false;
+    while (offset < mSize) {
+        int32_t got = mStream->ReadSome(mBuffer, std::min(kWindow, mSize - offset));
+        if (got <= 0) break;
+        bool more = offset + got < mSize;
+        int32_t i = 0;
+        for (; i < got; ++i) {
+            const char c = mBuffer[i];
+            if (!field) {
+                if (more && i == got - 1 && c == kCRChar) break;  // a pair may straddle the chunk
+                int16_t length = LineEndIn(mBuffer + i, got - i);
+                if (length != 0) {
+                    mStream->Seek(offset + i + length);
+                    return;
+                }
+            } else if (afterField) {
+                if (!IsFieldSeparator(static_cast<unsigned char>(c))) {
+                    mStream->Seek(offset + i);
+                    return;
+                }
+            } else if (inQuotes) {
+                if (c == '\\' && i + 1 < got && mBuffer[i + 1] == '"') {
+                    ++i;
+                } else if (c == '"') {
+                    afterField = true;
+                }
+            } else if (IsFieldSeparator(static_cast<unsigned char>(c))) {
+                afterField = true;
+            }
+        }
+        offset += i;
+        mStream->Seek(offset);
+    }
+    mStream->Seek(mSize);
+}
+
 void zTextFile::ToLineEnd() {
     int16_t length = 0;
     if (GotoLine(1, false, &length, false)) SetPosition(Tell() - length);
 }
 
-bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out) {
+bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out, int16_t* cut) {
+    if (cut != nullptr) *cut = 0;
     int c;
     while ((c = view.At(cursor)) != -1 && IsFieldSeparator(c)) ++cursor;
     if (c == -1) return false;
@@ -320,6 +368,11 @@ bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out) {
         for (;;) {
             c = view.At(cursor);
             if (c == -1) {
+                // A quoted field longer than the view is cut, not unmatched.
+                if (cut != nullptr && view.CutShort()) {
+                    *cut = 2;
+                    return true;
+                }
                 Diag() << "Unmatched quote in: <" << view.Data() + begin << ">\n";
                 ReportError(kErrGeneral, kModule, 773, "Unmatched quote in text file while parsing fields\n");
             }
@@ -342,6 +395,10 @@ bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out) {
             if (out != nullptr) *out += char(c);
             ++cursor;
         }
+        if (c == -1 && cut != nullptr && view.CutShort()) {
+            *cut = 1;
+            return true;
+        }
     }
     while ((c = view.At(cursor)) != -1 && IsFieldSeparator(c)) ++cursor;
     return true;
@@ -354,16 +411,20 @@ bool zTextFile::Read(zStr& out, bool gotoLine, int32_t line, bool fieldMode, int
     if (fieldMode) {
         int32_t cursor = 0;
         zStr value;
+        int16_t cut = 0;
         for (int16_t k = 0; k <= field; ++k) {
-            if (!ParseField(view, cursor, k == field ? &value : nullptr)) {
+            if (cut != 0 || !ParseField(view, cursor, k == field ? &value : nullptr, &cut)) {
                 if (!mustExist) return false;
                 Diag() << "Requested field number: " << field << ", does not exist on line:\n" << view.Data();
                 ReportError(kErrGeneral, kModule, 577,
                             "Line in a text file has less than the requested field number.\n");
             }
         }
+        // A field that runs past what the view holds is one field all the
+        // same: its rest is passed over.
         out = value;
         view.Consume(cursor);
+        if (cut != 0) SkipRest(true, cut == 2);
         return true;
     }
     if (view.Available(1) == 0) return false;
@@ -376,14 +437,19 @@ bool zTextFile::Read(zStr& out, bool gotoLine, int32_t line, bool fieldMode, int
         if (length != 0) break;
     }
     if (i > kMaxPiece) {
-        // A line longer than any piece: delivered in pieces.
+        // A line longer than any piece is cut to one piece; the rest of it
+        // is passed over, so the next read is the next line.
         i = kMaxPiece;
         if (mustExist) {
             Diag() << "Encountered a text line longer than " << kMaxPiece << " chars\n";
             ReportError(kErrGeneral, kModule, 622, "Encountered a suspiciously long text line: file corrupted?\n");
         }
+        out.AssignBytes(view.Data(), uint16_t(i));
+        view.Consume(i);
+        SkipRest(false, false);
+        return true;
     }
-    out.Assign(view.Data(), uint16_t(i));
+    out.AssignBytes(view.Data(), uint16_t(i));
     view.Consume(i + length);
     return true;
 }

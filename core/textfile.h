@@ -40,6 +40,8 @@ public:
     void ToLineEnd();
     bool LineEndAt(const char* text, int16_t& length) const;
     const char* FindLineEnd(const char* text, int16_t& length) const;
+    // The buffer's heap-manager block (0 when there is none).
+    HMHdl BufferBlock() const { return mBlock; }
     // Reads the next line (or with fieldMode the field'th field from here);
     // true when something was read.
     bool Read(zStr& out, bool gotoLine = false, int32_t line = 0, bool fieldMode = false, int16_t field = 0,
@@ -54,7 +56,12 @@ private:
     friend class View;
 
     int16_t LineEndIn(const char* p, int32_t available) const;
-    bool ParseField(View& view, int32_t& cursor, zStr* out);
+    // cut (when given) becomes 1 or 2 when the field, unquoted or quoted,
+    // runs on beyond the view.
+    bool ParseField(View& view, int32_t& cursor, zStr* out, int16_t* cut = nullptr);
+    // Passes over the rest of a line, or of a field (inside its quotes or
+    // not) and the separators after it, from the stream's position.
+    void SkipRest(bool field, bool inQuotes);
     void SetPosition(int32_t position);
     void FreeBuffer(int32_t line);
 

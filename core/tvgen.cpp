@@ -279,7 +279,13 @@ zTVec<T>& zTVec<T>::operator=(const zTVec& other) {
 
 template <class T>
 zTVec<T>::~zTVec() {
-    if (mBlock != 0) HMFree(mBlock, kModule, 308);
+    if (mBlock != 0) {
+        try {
+            HMFree(mBlock, kModule, 308);
+        } catch (...) {
+            // Destructors never throw; the heap manager has reported it.
+        }
+    }
     mBlock = 0;
     mItems = nullptr;
 }

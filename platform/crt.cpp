@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -241,15 +242,11 @@ int32_t filelength(HFILE handle) { return dos::HandleLength(handle); }
 
 int16_t chsize(HFILE handle, int32_t size) { return dos::SetHandleSize(handle, size); }
 
-uint16_t _dos_getdiskfree(uint16_t drive, diskfree_t* info) {
-    int16_t d = drive == 0 ? dos::CurrentDrive() : int16_t(drive - 1);
-    if (info == nullptr || dos::DriveType(d) == dos::kDriveNone) {
-        dos::SetErrno(dos::kErrInvalidDrive);
-        return uint16_t(dos::kErrInvalidDrive);
-    }
+namespace {
+// The free space of the file system holding a host directory of drive d.
+uint16_t DiskFreeOfHost(int16_t d, const std::string& hostDir, diskfree_t* info) {
     struct statvfs vfs;
-    std::string root = dos::DriveRoot(d);
-    if (::statvfs(root.c_str(), &vfs) != 0) {
+    if (::statvfs(hostDir.c_str(), &vfs) != 0) {
         dos::SetErrno(dos::kErrNotReady);
         return uint16_t(dos::kErrNotReady);
     }
@@ -273,6 +270,42 @@ uint16_t _dos_getdiskfree(uint16_t drive, diskfree_t* info) {
     info->sectors_per_cluster = uint16_t(sectorsPerCluster);
     info->bytes_per_sector = uint16_t(bytesPerSector);
     return 0;
+}
+}  // namespace
+
+uint16_t _dos_getdiskfree(uint16_t drive, diskfree_t* info) {
+    int16_t d = drive == 0 ? dos::CurrentDrive() : int16_t(drive - 1);
+    if (info == nullptr || dos::DriveType(d) == dos::kDriveNone) {
+        dos::SetErrno(dos::kErrInvalidDrive);
+        return uint16_t(dos::kErrInvalidDrive);
+    }
+    return DiskFreeOfHost(d, dos::DriveRoot(d), info);
+}
+
+uint16_t DiskFreeAt(const char* dosPath, diskfree_t* info) {
+    std::string full;
+    if (info == nullptr || dosPath == nullptr || !dos::FullPath(dosPath, full) || full.size() < 3) {
+        dos::SetErrno(dos::kErrPathNotFound);
+        return uint16_t(dos::kErrPathNotFound);
+    }
+    int16_t d = int16_t(std::toupper(static_cast<unsigned char>(full[0])) - 'A');
+    if (dos::DriveType(d) == dos::kDriveNone) {
+        dos::SetErrno(dos::kErrInvalidDrive);
+        return uint16_t(dos::kErrInvalidDrive);
+    }
+    // The deepest directory of the path that exists; the root at the least.
+    std::string host;
+    struct stat st;
+    for (;;) {
+        if (dos::ToHostPath(full.c_str(), host) && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) break;
+        size_t slash = full.rfind('\\');
+        if (slash == std::string::npos || slash < 2 || full.size() <= 3) {
+            host = dos::DriveRoot(d);
+            break;
+        }
+        full.resize(slash == 2 ? 3 : slash);
+    }
+    return DiskFreeOfHost(d, host, info);
 }
 
 int16_t getftime(HFILE handle, ftime* t) {

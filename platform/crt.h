@@ -56,6 +56,10 @@ struct diskfree_t {
     uint16_t bytes_per_sector = 0;
 };
 uint16_t _dos_getdiskfree(uint16_t drive, diskfree_t* info);
+// Differs from the 3.1 platform because a directory of a drive can lie on
+// another file system here: the free space where the path's files go (its
+// deepest existing directory).
+uint16_t DiskFreeAt(const char* dosPath, diskfree_t* info);
 
 // File times through a handle.
 struct ftime {

@@ -366,9 +366,10 @@ bool Parse(State& s, const char* path, Parsed& out, bool wild = false) {
             out.parts.pop_back();
             continue;
         }
-        // Behaves like the 3.1 platform: a trailing dot names the same file.
-        while (part.size() > 1 && part.back() == '.') part.pop_back();
-        if (part == ".") return Fail(dos::kErrPathNotFound), false;
+        // Behaves like the 3.1 platform: trailing dots and blanks name the
+        // same file, and a name of blanks alone names none.
+        while (part.size() > 1 && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+        if (part == "." || part.find_first_not_of(' ') == std::string::npos) return Fail(dos::kErrPathNotFound), false;
         for (char c : part) {
             if (BadNameChar((unsigned char)c)) return Fail(dos::kErrPathNotFound), false;
             if ((c == '*' || c == '?') && !(wild && last)) return Fail(dos::kErrPathNotFound), false;
@@ -424,6 +425,31 @@ bool ResolvePath(State& s, const char* path, std::string& host, bool& exists, in
 }
 
 bool HostReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// Opens a resolved host path of drive d without following a link in its
+// last part, and refuses the file when, once open, it lies outside the drive
+// (a link put in place after the path was resolved). Truncation waits until
+// the file is known to be the drive's own. -1 with errno on failure.
+int OpenInsideDrive(const Drive& d, const std::string& host, int flags, bool truncate) {
+    int fd = ::open(host.c_str(), flags | O_NOFOLLOW, 0666);
+    if (fd < 0) return -1;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(link, buf, sizeof buf - 1);
+    if (n <= 0 || !UnderRoot(std::string(buf, size_t(n)), d.root)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
 
 Handle* FindHandle(State& s, HFILE h) {
     auto it = s.handles.find(h);
@@ -778,8 +804,19 @@ FILE* fopen(const char* path, const char* mode) {
     if (there && S_ISDIR(st.st_mode)) return Fail(kErrAccessDenied), nullptr;
     if (!there && mode[0] == 'r') return Fail(kErrFileNotFound), nullptr;
     if (writes && (s.drives[drive].readOnly || (there && HostReadOnly(st)))) return Fail(kErrAccessDenied), nullptr;
-    FILE* f = ::fopen(host.c_str(), mode);
-    if (f == nullptr) Fail(FromHostErrno(errno));
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC;
+    if (mode[0] == 'r') flags |= plus ? O_RDWR : O_RDONLY;
+    else if (mode[0] == 'w') flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+    else if (mode[0] == 'a') flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else return Fail(kErrInvalidAccess), nullptr;
+    int fd = OpenInsideDrive(s.drives[drive], host, flags, mode[0] == 'w');
+    if (fd < 0) return Fail(FromHostErrno(errno)), nullptr;
+    FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) {
+        Fail(FromHostErrno(errno));
+        ::close(fd);
+    }
     return f;
 }
 
@@ -858,8 +895,8 @@ HFILE OpenHandle(const char* dosPath, int16_t access, bool create) {
     if (writes && (s.drives[drive].readOnly || (there && HostReadOnly(st)))) return HFILE(Fail(kErrAccessDenied));
     if (int(s.handles.size()) >= s.handleLimit) return HFILE(Fail(kErrTooManyFiles));
     int flags = O_CLOEXEC | (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR);
-    if (create) flags |= O_CREAT | O_TRUNC;
-    int fd = ::open(host.c_str(), flags, 0666);
+    if (create) flags |= O_CREAT;
+    int fd = OpenInsideDrive(s.drives[drive], host, flags, create);
     if (fd < 0) return HFILE(Fail(FromHostErrno(errno)));
     HFILE h = kFirstHandle;
     while (s.handles.count(h) != 0) ++h;
@@ -877,11 +914,9 @@ int16_t CloseHandle(HFILE handle) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     int r = ::close(h->fd);
     int e = errno;
+    std::string path = h->dosPath;
     s.handles.erase(handle);
-    if (s.faults.failClose) {
-        s.faults.failClose = false;
-        return Fail(kErrInvalidHandle);
-    }
+    if (dos_detail::Trips(s.faults.close, path)) return Fail(kErrWriteFault);
     if (r != 0) return Fail(FromHostErrno(e));
     return 0;
 }
@@ -892,7 +927,7 @@ int32_t ReadHandle(HFILE handle, void* buf, int32_t count) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     if (count < 0 || (count > 0 && buf == nullptr)) return Fail(kErrInvalidParameter);
     if (h->access == 1) return Fail(kErrAccessDenied);
-    if (s.faults.failRead > 0 && --s.faults.failRead == 0) return Fail(kErrReadFault);
+    if (dos_detail::Trips(s.faults.read, h->dosPath)) return Fail(kErrReadFault);
     int32_t done = 0;
     while (done < count) {
         ssize_t n = ::read(h->fd, static_cast<char*>(buf) + done, size_t(count - done));
@@ -912,7 +947,7 @@ int32_t WriteHandle(HFILE handle, const void* buf, int32_t count) {
     if (h == nullptr) return Fail(kErrInvalidHandle);
     if (count < 0 || (count > 0 && buf == nullptr)) return Fail(kErrInvalidParameter);
     if (h->access == 0) return Fail(kErrAccessDenied);
-    if (s.faults.failWrite > 0 && --s.faults.failWrite == 0) return Fail(kErrWriteFault);
+    if (dos_detail::Trips(s.faults.write, h->dosPath)) return Fail(kErrWriteFault);
     if (count == 0) return 0;
     int32_t allowed = count;
     int64_t budget = s.faults.diskFull ? 0 : s.faults.freeSpace;
@@ -1002,6 +1037,18 @@ std::string HandlePath(HFILE handle) {
 namespace dos_detail {
 
 Faults& FileFaults() { return S().faults; }
+
+bool Trips(CallFault& fault, const std::string& dosPath) {
+    if (fault.countdown <= 0 && !fault.tripped) return false;
+    if (!fault.pathPart.empty()) {
+        std::string upper = UpperText(dosPath);
+        if (upper.find(UpperText(fault.pathPart)) == std::string::npos) return false;
+    }
+    if (fault.tripped) return fault.persistent;
+    if (--fault.countdown > 0) return false;
+    fault.tripped = true;
+    return true;
+}
 
 void ResetFiles() {
     State& s = S();

@@ -143,13 +143,24 @@ std::string HandlePath(HFILE handle);  // the DOS path it was opened with
 
 namespace dos_detail {
 // The state behind platform/testing_files.h.
+// One kind of call that fails on demand: the call that brings the countdown
+// to 0 fails, counting only handles whose DOS path contains the text (any
+// handle when it is empty); a persistent fault fails every such call after.
+struct CallFault {
+    int countdown = 0;
+    std::string pathPart;
+    bool persistent = false;
+    bool tripped = false;
+};
 struct Faults {
-    int failRead = 0;         // countdown; the read that brings it to 0 fails
-    int failWrite = 0;
-    bool failClose = false;
+    CallFault read;
+    CallFault write;
+    CallFault close;
     bool diskFull = false;
     int64_t freeSpace = -1;   // negative: the real free space
 };
+// Whether this call on a handle with this DOS path is to fail.
+bool Trips(CallFault& fault, const std::string& dosPath);
 Faults& FileFaults();
 void ResetFiles();
 int OpenHandleCount();

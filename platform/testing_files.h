@@ -11,13 +11,18 @@ namespace ptest {
 // with every other current directory at the root, faults cleared.
 void ResetFiles();
 
-// The n-th read (or write) from now fails (1: the next one); 0 cancels.
-void FailRead(int n);
-void FailWrite(int n);
-// The next close fails (the handle is released all the same).
+// The n-th read (or write, or close) from now fails (1: the next one); 0
+// cancels. With a path part, only calls on handles whose DOS path contains
+// it (without regard to case) count and fail; a persistent fault makes every
+// such call after the n-th fail too. A failing close releases the handle all
+// the same; a failing read or write reports DOS error 30 or 29.
+void FailRead(int n, const char* pathPart = nullptr, bool persistent = false);
+void FailWrite(int n, const char* pathPart = nullptr, bool persistent = false);
+void FailClose(int n, const char* pathPart = nullptr, bool persistent = false);
 void FailNextClose();
 // A full disk: writes that grow a file fail with DOS error 39 after writing
-// what fits (nothing).
+// what fits (nothing). SetFreeDiskSpace(n) is a disk that fills after n more
+// bytes.
 void SetDiskFull(bool full);
 // The free space reported and allowed for growth; negative: the real one.
 void SetFreeDiskSpace(int64_t bytes);

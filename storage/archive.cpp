@@ -1,5 +1,6 @@
 #include "storage/archive.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -7,11 +8,13 @@
 #include <new>
 #include <vector>
 
+#include "core/diag.h"
 #include "core/except.h"
 #include "core/mapgen.h"
 #include "core/modinit.h"
 #include "core/stdext.h"
 #include "platform/crt.h"
+#include "platform/dos.h"
 #include "storage/askhook.h"
 #include "storage/checksum.h"
 #include "storage/file.h"
@@ -26,6 +29,7 @@ uint8_t gMode = kUnpackReadOnly;
 uint32_t gLogicalEnd = 0;
 bool gUnpacking = false;
 bool gConsumed = false;
+bool gCutFromFile = false;  // blocks of the file being unpacked were cut off
 std::unique_ptr<zMap<int16_t, zStr>> gMap;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -333,7 +337,6 @@ bool ArchiveCopyData(zFile& archive, uint32_t length, const zFileSpec& target) {
     if (block == 0) block = kArchiveBlock;
     uint32_t remaining = length;
     char buffer[kArchiveBlock];
-    bool status = true;
     while (remaining > 0) {
         end -= block;
         int32_t count = int32_t(block);
@@ -345,13 +348,15 @@ bool ArchiveCopyData(zFile& archive, uint32_t length, const zFileSpec& target) {
             gLogicalEnd = end;
         } else {
             gConsumed = true;
+            gCutFromFile = true;
             FileSetSize(&archive, int32_t(end));
         }
         if (!StorageProgressStep(int32_t(block / 2))) return false;
         remaining -= block;
         block = kArchiveBlock;
     }
-    return status;
+    // The data is whole only when its file closed cleanly.
+    return zTry([&] { out.file->Close(); }) == 0;
 }
 
 bool ArchivePrepareTarget(const zFileSpec& target) {
@@ -366,6 +371,55 @@ bool ArchiveSetFileInfo(const zFileSpec& target, uint8_t attribute, uint32_t dat
     SetFileDateTime(target, dateTime);
     return _chmod(target.FullName().CStr(), 1, int16_t(attribute & kArchiveAttributeMask)) != -1;
 }
+
+namespace {
+
+// A name in the target's folder that nothing has yet.
+bool TempNameBeside(const zFileSpec& target, zFileSpec& temp) {
+    zStr dir = target.DirWithDrive();
+    for (unsigned n = 0; n < 0x10000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~UP%04X.TMP", n);
+        zStr path = dir;
+        path += name;
+        if (!FileExists(path.CStr(), 0) && !IsDirectory(path.CStr())) {
+            temp.SetPath(path);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file being unpacked, under its temporary name until it is complete and
+// verified. On every other way out it is removed, except in the consuming
+// mode once blocks were cut for it: then it holds their only copy and keeps
+// its temporary name.
+struct zUnpackTemp {
+    zFileSpec spec;
+    bool active = false;
+    ~zUnpackTemp() { zTry([&] { Drop(); }); }
+    void Drop() {
+        if (!active) return;
+        active = false;
+        if (gMode != kUnpackReadOnly && gCutFromFile) {
+            Diag() << "Unpacking stopped: the data unpacked so far is kept in " << spec.FullName().CStr() << "\n";
+            return;
+        }
+        MakeWritable(spec);
+        RemoveFile(spec);
+    }
+};
+
+// Puts the verified temporary file in the target's place.
+bool MoveIntoPlace(const zFileSpec& temp, const zFileSpec& target) {
+    if (FileExists(target, 0)) {
+        MakeWritable(target);
+        RemoveFile(target);
+    }
+    return dos::rename(temp.FullName().CStr(), target.FullName().CStr()) == 0;
+}
+
+}  // namespace
 
 bool ArchiveUnpackFiles(zFile& file) {
     zArchiveFileTable table;
@@ -400,16 +454,25 @@ bool ArchiveUnpackFiles(zFile& file) {
         path += ".";
         path += entry.Extension();
         zFileSpec target(path);
-        ArchivePrepareTarget(target);
-        if (entry.Length() != 0 && !ArchiveCopyData(file, entry.Length(), target)) return false;
+        // Differs from the 3.1 platform because the data went straight under
+        // the file's name there, so a failure left a partial file in place.
+        zUnpackTemp temp;
+        gCutFromFile = false;
+        if (!TempNameBeside(target, temp.spec) || !FileProbe(temp.spec)) return false;
+        temp.active = true;
+        if (entry.Length() != 0 && !ArchiveCopyData(file, entry.Length(), temp.spec)) return false;
+        // A sum that cannot be computed is no match.
         uint32_t sum = 0;
-        ChecksumFile(target, sum);
-        if (sum != entry.Checksum()) {
+        if (!ChecksumFile(temp.spec, sum) || sum != entry.Checksum()) {
             AskNotUsed(kIdChecksumMismatch, target.FileName());
             if (mismatches > 3) return false;
             ++mismatches;
+            temp.Drop();
+        } else {
+            if (!MoveIntoPlace(temp.spec, target)) return false;
+            temp.active = false;
+            status = ArchiveSetFileInfo(target, entry.Attribute(), entry.DateTime());
         }
-        status = ArchiveSetFileInfo(target, entry.Attribute(), entry.DateTime());
         if (gMode == kUnpackReadOnly) {
             gLogicalEnd -= kArchiveFileEntrySize;
         } else if (!ArchiveCutEnd(file, kArchiveFileEntrySize)) {
@@ -445,7 +508,11 @@ bool UnpackArchive(const zFileSpec& archive, const zFileSpec& destination, uint8
     if (!ArchiveCheckMagic(*in.file)) {
         AskNotUsed(kIdBadArchiveMagic);
     } else {
-        result = ArchiveUnpackFolders(*in.file, destination) && ArchiveUnpackFiles(*in.file);
+        // Differs from the 3.1 platform because a file error part-way (a full
+        // disk, a failed read, a target that cannot be made) escaped to the
+        // caller there; it ends the unpack like every other failure.
+        zTry([&] { result = ArchiveUnpackFolders(*in.file, destination) && ArchiveUnpackFiles(*in.file); },
+             [&](int16_t) { result = false; });
         if (!result) AskNotUsed(kIdUnpackFailure);
     }
     FileClose(in.file);

@@ -37,7 +37,7 @@ uint32_t ChecksumBuffer(const void* buffer, uint32_t count) {
 int16_t ChecksumStream(zFile* file, uint32_t& sum) {
     int32_t size = 0;
     FileGetSize(file, size);
-    HMHdl hdl = HMAlloc(kChecksumBlock, kHMNoFill, 0, kModule, 145);
+    HMHdl hdl = HMAlloc(kChecksumBlock, 0, kHMNoFill, kModule, 145);
     zHMHandle owner(hdl);
     zHMLock lock(hdl);
     char* buffer = lock.As<char>();

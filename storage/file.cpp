@@ -147,16 +147,24 @@ void FileManagerEvict() {
 }
 
 void FileManagerRelease(zFile& file) {
-    int16_t index = int16_t(~file.mSlot);
-    if (gList == nullptr || index < 0 || index >= gList->Count() || Entry(index) != &file) AssertFailure(kModule, 742);
-    if (file.HasHandle()) {
+    if (!file.ReleaseSlot()) AssertFailure(kModule, 749);
+}
+
+// The file leaves the list before a failed OS close is reported, so that the
+// list never keeps a file that may be freed next.
+bool zFile::ReleaseSlot() {
+    int16_t index = int16_t(~mSlot);
+    if (gList == nullptr || index < 0 || index >= gList->Count() || Entry(index) != this) AssertFailure(kModule, 742);
+    bool closed = true;
+    if (HasHandle()) {
         --gHandles;
-        if (!file.mOSFile.Close()) AssertFailure(kModule, 749);
+        closed = mOSFile.Close();
     }
-    file.mSecondChance = 0;
+    mSecondChance = 0;
     gList->Items()[index] = nullptr;
     ++gFreeEntries;
-    file.mSlot = 0;
+    mSlot = 0;
+    return closed;
 }
 
 void FileManagerShutdown() {
@@ -305,9 +313,13 @@ void zFile::Close() {
         Diag() << "Closing file " << mSpec.FullName().CStr() << std::endl;
         WriteOpenCount(gOpenFiles);
     }
+    // The file leaves the list and the count before a failed close is
+    // raised, and a temporary file is deleted all the same.
+    bool closed = true;
     if (mOpened) {
-        FileManagerRelease(*this);
+        mOpened = 0;
         --gOpenFiles;
+        closed = ReleaseSlot();
     }
     mOpened = 0;
     if (mDeleteOnClose) {
@@ -324,6 +336,7 @@ void zFile::Close() {
             ReportError(kErrGeneral, kModule, 587, message.CStr());
         }
     }
+    if (!closed) AssertFailure(kModule, 749);
 }
 
 void zFile::TakeHandle() {

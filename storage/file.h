@@ -77,6 +77,7 @@ private:
     friend void FileManagerShutdown();
 
     bool DoOpen(int16_t mode, bool report);
+    bool ReleaseSlot();
     void TakeHandle();
     [[noreturn]] void Fail(int16_t stringId, const zStr& detail);
 

@@ -163,7 +163,10 @@ void RemoveFileOrFail(const zFileSpec& spec) { RemoveFileOrFail(spec.FullName().
 int32_t FreeDiskSpace(const char* path) {
     zPath p(path);
     diskfree_t info;
-    if (_dos_getdiskfree(uint16_t(DriveNumber(p)), &info) != 0) return 0;
+    // The file system that holds the path comes first: a directory of a
+    // drive can be another mount here.
+    bool found = path != nullptr && path[0] != '\0' && DiskFreeAt(path, &info) == 0;
+    if (!found && _dos_getdiskfree(uint16_t(DriveNumber(p)), &info) != 0) return 0;
     int64_t clustersBySectors = int64_t(info.avail_clusters) * info.sectors_per_cluster;
     if (info.bytes_per_sector == 0) return 0;
     if (clustersBySectors >= 0x7FFFFFFF / info.bytes_per_sector) return 0x7FFFFFFF;

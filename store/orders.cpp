@@ -119,7 +119,9 @@ int64_t TimesTen(int64_t v) { return v > kMaxPence / 10 ? kMaxPence : v * 10; }
 int64_t ParsePrice(const char* text, size_t length) {
     if (text == nullptr) return 0;
     size_t i = 0;
-    while (i < length && text[i] != '\0' && (text[i] < '0' || text[i] > '9')) ++i;
+    auto digitAt = [&](size_t k) { return k < length && text[k] >= '0' && text[k] <= '9'; };
+    // A price may start with its decimal point: ".50" is fifty pence.
+    while (i < length && text[i] != '\0' && !digitAt(i) && !(text[i] == '.' && digitAt(i + 1))) ++i;
     int64_t value = 0;
     bool inDecimals = false;
     int16_t decimals = 0;

@@ -9,6 +9,7 @@
 #include "gui/muiwin.h"
 #include "gui/osguiext.h"
 #include "platform/controls.h"
+#include "platform/dos.h"
 #include "platform/user.h"
 #include "storage/archive.h"
 #include "storage/file.h"
@@ -180,9 +181,21 @@ bool zProductsDialog::RetrieveOne(ProductToRetrieve& product) {
     target.AppendDir(product.mTarget.CStr(), true);
     std::string dir = target.Text().CStr();
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-    DirExistsOrMake(dir.c_str());
-    StoreProgressPrompt(zStr((Res(kIdRetrievingText) + product.mTarget.CStr()).c_str()));
-    if (!UnpackArchive(product.mArchive, zFileSpec(target), kUnpackReadOnly)) return false;
+    const bool made = !DirExists(dir.c_str()) && dos::mkdir(dir.c_str()) == 0;
+    bool unpacked = false;
+    // An error while unpacking fails this product only; a folder made for
+    // it is not left behind empty.
+    zTry(
+        [&] {
+            StoreProgressPrompt(zStr((Res(kIdRetrievingText) + product.mTarget.CStr()).c_str()));
+            unpacked = UnpackArchive(product.mArchive, zFileSpec(target), kUnpackReadOnly);
+        },
+        // The archive could not be opened (the unpacker asks about everything else).
+        [&](int16_t) { Tell(Res(kIdMissingArchiveText), product.mName); });
+    if (!unpacked) {
+        if (made) dos::rmdir(dir.c_str());
+        return false;
+    }
     product.mRetrieved = 1;
     return true;
 }

@@ -166,6 +166,22 @@ TEST_F(ExceptTest, DiagnosticLineOrder) {
     }
 }
 
+// The throw line comes after what the unwound objects write as they go,
+// at the handler's indentation.
+TEST_F(ExceptTest, ThrowLineFollowsTheUnwinding) {
+    struct Noisy {
+        ~Noisy() { Diag() << "unwound\n"; }
+    };
+    gScreen.clear();
+    zErrorContext context("T");
+    zTry([] {
+        zDiagIndent indent;
+        Noisy noisy;
+        ReportError(kErrGeneral, "mod", 5, "Bad.\n");
+    });
+    EXPECT_EQ(gScreen, "  \n  Exception message: Bad.\n  unwound\nException thrown from file <mod> at line 5\n");
+}
+
 TEST_F(ExceptTest, LoggingSwitchSilencesMessagesButNotTheContext) {
     zErrorContext context("T");
     {

@@ -16,6 +16,10 @@
 #include "core/except.h"
 #include "core/hmwin.h"
 #include "core/stdext.h"
+#include "core/strvec.h"
+#include "core/textfile.h"
+#include "core/tvgen.h"
+#include "tests/storage/memstream.h"
 #include "platform/globalmem.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -304,6 +308,54 @@ std::string DumpText(HMHdl h, const std::string& under, const std::string& over)
     std::snprintf(head, sizeof head, "Hdl %ld (%p) allocated by guard.cpp line 42\n", long(h), nullptr);
     return std::string(head) + "\thad 0 locks, and was 5 bytes long.\n" + "  UNDER " + under + "\n" +
            "  0000  41424344 45  ABCDE\n" + "  OVER  " + over + "\n" + "  \n";
+}
+
+// A damaged block freed by a destructor while an error unwinds is logged;
+// it never ends the process.
+TEST_F(HM, DestructorsLogDamagedBlocksInsteadOfEndingTheProcess) {
+    if (!kWantHdr) GTEST_SKIP() << "needs BlockHdr";
+    // Writes one byte past the user data of a block.
+    auto overrun = [](HMHdl h) {
+        const int32_t size = HMSize(h, __FILE__, __LINE__);
+        uint8_t* p = Data(h);
+        HMUnlock(h, __FILE__, __LINE__);
+        p[size] = 'X';
+    };
+    const struct {
+        const char* what;
+        std::function<void()> unwindThrough;
+    } cases[] = {
+        {"zSVec",
+         [&] {
+             zSVec v(3, false);
+             overrun(v.Block());
+             ReportError(kErrGeneral, "test", 1, "unwinding\n");
+         }},
+        {"zStrVec",
+         [&] {
+             // Empty: the block's items sit 70 bytes into it, unaligned for pointers.
+             zStrVec v;
+             overrun(v.Items().Block());
+             ReportError(kErrGeneral, "test", 2, "unwinding\n");
+         }},
+        {"zTextFile",
+         [&] {
+             streamcases::MemStream stream("two\nlines\n");
+             zTextFile reader(&stream);
+             overrun(reader.BufferBlock());
+             ReportError(kErrGeneral, "test", 3, "unwinding\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult r = RunInChild([&] {
+            int16_t code = zTry([&] { c.unwindThrough(); });
+            std::printf("%s", code == kErrGeneral ? "" : "wrong code");
+        });
+        EXPECT_EQ(r.status, 0) << r.text;
+        EXPECT_NE(r.text.find("A block has been overrun."), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("Memory has been corrupted."), std::string::npos) << r.text;
+    }
 }
 
 TEST_F(HM, OverrunAndUnderrunAreFoundByLockUnlockAndFree) {

@@ -137,14 +137,21 @@ TEST_F(LogTest, RenameMovesTheLog) {
                   "Logging stopped at 03/15/94 02:05:09 PM\n");
 }
 
-TEST_F(LogTest, RenameToTheCurrentPathIsRefused) {
+TEST_F(LogTest, RenameToTheCurrentFileIsRefusedInEverySpelling) {
     const std::string path = Path("same.log");
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string link = Path("link.log");
     LogStart(path.c_str());
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
     const int16_t n = LogStartCount();
     LogPrintf("kept\n");
-    LogRename(path.c_str());
+    for (const std::string& same : {path, dir + "/./same.log", dir + "//same.log", link}) {
+        SCOPED_TRACE(same);
+        LogRename(same.c_str());
+        EXPECT_TRUE(LogIsOpen());
+        EXPECT_STREQ(LogPath(), path.c_str());
+    }
     LogPrintf("still open\n");
-    EXPECT_TRUE(LogIsOpen());
     LogStop();
     EXPECT_EQ(LogStartCount(), n);
     EXPECT_EQ(testsupport::ReadFile(path),

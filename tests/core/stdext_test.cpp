@@ -221,7 +221,7 @@ TEST_F(AutoInitTest, ExactLogText) {
               "  working on Beta\n"
               "  \n"
               "  Exception message: no luck\n"
-              "  Exception thrown from file <fake> at line 1\n"
+              "Exception thrown from file <fake> at line 1\n"
               "***** FAILURE *****: AutoInit <Beta> failed\n"
               "---------- End AutoInit: Beta(Elapsed time: 0 secs)\n"
               "\n"

@@ -8,6 +8,7 @@
 
 #include "core/diag.h"
 #include "core/except.h"
+#include "core/hm.h"
 #include "core/stdext.h"
 #include "tests/support/diag_capture.h"
 
@@ -702,13 +703,14 @@ TEST(StrWords, ParseWordMovesTheCursor) {
 // ---- cleanup ----------------------------------------------------------------
 
 TEST(StrLifetime, StringsOnTheStackAreFreedWhenAnErrorUnwinds) {
-    // Leak detection of the sanitizer build checks the blocks are returned.
+    const int32_t live = HMLiveCount();
     for (int i = 0; i < 100; ++i) {
         Raise([] {
             zStr a("one"), b(std::string(500, 'b').c_str());
             a += b;
+            EXPECT_GE(HMLiveCount(), 2);
             ReportError(kErrGeneral, "test", 1, "boom");
         });
+        ASSERT_EQ(HMLiveCount(), live) << "round " << i << " left blocks behind";
     }
-    SUCCEED();
 }

@@ -239,3 +239,51 @@ TEST(TextFile, ReattachAndNoStream) {
     EXPECT_FALSE(reader.Read(text));
     EXPECT_EQ(reader.Tell(), 0);
 }
+
+namespace {
+
+// Every read of a reader over the input, in line or field mode.
+std::vector<std::string> ReadAll(const std::string& input, bool whole, bool fields) {
+    MemStream stream(input);
+    zTextFile reader(&stream, whole);
+    std::vector<std::string> out;
+    zStr text;
+    while (reader.Read(text, false, 0, fields, 0)) out.push_back(std::string(text.CStr(), text.LengthConst()));
+    return out;
+}
+
+}  // namespace
+
+// A NUL byte is a character of its line: the reading goes on behind it.
+TEST(TextFile, ANulByteDoesNotEndTheFile) {
+    const std::string pad(9000, 'p');  // window mode from 8,096 bytes
+    for (bool whole : {true, false}) {
+        for (const std::string& tail : {std::string(), "\n" + pad}) {
+            SCOPED_TRACE(std::string(whole ? "whole" : "window") + (tail.empty() ? "" : " long"));
+            std::vector<std::string> expected = {std::string("a\0b", 3), "c"};
+            if (!tail.empty()) expected.push_back(pad);
+            EXPECT_EQ(ReadAll(std::string("a\0b\nc", 5) + tail, whole, false), expected);
+            std::vector<std::string> fields = {"ab", "c"};
+            if (!tail.empty()) fields.push_back(pad);
+            EXPECT_EQ(ReadAll(std::string("a\0b c", 5) + tail, whole, true), fields) << "fields drop the NUL";
+        }
+    }
+}
+
+// A line or field longer than the longest piece is one line or field, cut
+// to the piece; the next read is the next one.
+TEST(TextFile, ALineOrFieldBeyondTheLimitIsOne) {
+    const int32_t limit = zTextFile::kMaxPiece;
+    const std::string big(size_t(limit) + 5000, 'x');
+    const std::string piece(size_t(limit), 'x');
+    EXPECT_EQ(ReadAll(big + "\r\nnext\n", false, false), (std::vector<std::string>{piece, "next"}));
+    EXPECT_EQ(ReadAll(big + "\nnext", false, false), (std::vector<std::string>{piece, "next"}));
+    std::vector<std::string> fields = ReadAll(big + "  next field", false, true);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], big.substr(0, fields[0].size()));
+    EXPECT_GE(fields[0].size(), size_t(limit));
+    EXPECT_EQ(fields[1], "next");
+    fields = ReadAll("\"" + big + " \\\" y\" after", false, true);
+    ASSERT_EQ(fields.size(), 2u) << "a long quoted field is neither unmatched nor two";
+    EXPECT_EQ(fields[1], "after");
+}

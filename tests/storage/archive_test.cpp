@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 #include "platform/user.h"
 #include "storage/file.h"
 #include "storage/osfwin.h"
@@ -77,6 +79,8 @@ protected:
                 p == env_.Host("d") || p == env_.Host("e"))
                 continue;
             if (p.rfind(env_.Host("c/WINDOWS"), 0) == 0) continue;  // the platform's own directory
+            if (p == env_.Base() + "/outside.txt") continue;           // a fault's bait, checked by its test
+            if (p.rfind(env_.Host("c/ARC/S"), 0) == 0) continue;       // the sweep's files
             EXPECT_EQ(p.rfind(dest + "/", 0), 0u) << p << " lies outside the destination";
         }
     }
@@ -86,6 +90,13 @@ protected:
              ++it)
             ++n;
         return n;
+    }
+    // The contents of the files left under a temporary name in the destination.
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(env_.Host("c/DEST")))
+            if (e.path().filename().string().rfind("~UP", 0) == 0) out.push_back(testsupport::ReadFile(e.path().string()));
+        return out;
     }
     // Cleanup after a stop: nothing open, no folder map.
     static void ExpectAllReleased() {
@@ -317,7 +328,7 @@ TEST_F(Archive, TruncatedArchivesNeverSucceed) {
     }
 }
 
-TEST_F(Archive, OneChecksumMismatchFailsButUnpacksEverything) {
+TEST_F(Archive, OneChecksumMismatchFailsButUnpacksTheOthers) {
     ArcSpec spec = TreeSpec();
     spec.files[3].wrongChecksum = true;
     WriteArchive(fixture::BuildArchive(spec));
@@ -326,7 +337,12 @@ TEST_F(Archive, OneChecksumMismatchFailsButUnpacksEverything) {
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0], Text(kIdChecksumMismatch) + "K1024.BIN");
     EXPECT_EQ(questions[1], Text(kIdUnpackFailure));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Contents(TreePath(i)), spec.files[size_t(i)].data) << TreePath(i);
+    for (int i = 0; i < 6; ++i) {
+        if (i != 3) EXPECT_EQ(Contents(TreePath(i)), spec.files[size_t(i)].data) << TreePath(i);
+    }
+    EXPECT_EQ(Contents(TreePath(3)), "<missing>") << "an unverified file never gets its name";
+    // Its blocks were cut from the archive: the data stays under the temporary name.
+    EXPECT_EQ(TempFiles(), (std::vector<std::string>{spec.files[3].data}));
     EXPECT_FALSE(fs::exists(ArcHost()));
 }
 
@@ -338,31 +354,33 @@ TEST_F(Archive, FifthChecksumMismatchStops) {
     auto questions = Questions();
     ASSERT_EQ(questions.size(), 6u) << "five mismatches, then the failure";
     EXPECT_EQ(questions[5], Text(kIdUnpackFailure));
-    EXPECT_EQ(Contents(TreePath(0)), "<missing>") << "the first file (unpacked last) was never reached";
-    EXPECT_EQ(Contents(TreePath(1)), spec.files[1].data);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Contents(TreePath(i)), "<missing>") << TreePath(i);
+    EXPECT_TRUE(TempFiles().empty()) << "read-only mode removes what it could not verify";
     ExpectAllReleased();
 }
 
-TEST_F(Archive, CancelAtABlockStopsAndCleansUp) {
+TEST_F(Archive, CancelInConsumingModeKeepsTheCutBlocksUnderATemporaryName) {
     SetProgressStepHandler(&StoreProgressStep);
-    StoreProgressCancelAfterForTest(3);
+    StoreProgressCancelAfterForTest(2);
     ArcSpec spec = TreeSpec();
     WriteArchive(fixture::BuildArchive(spec));
     EXPECT_FALSE(Unpack(kUnpackConsuming));
     EXPECT_EQ(Questions(), std::vector<std::string>{Text(kIdUnpackFailure)});
-    // The last file (2,049 bytes, three blocks) was cut off at its third block.
-    EXPECT_EQ(Contents(TreePath(5)), spec.files[5].data.substr(0, 2049));
+    // The last file (2,049 bytes, three blocks) was stopped after its second block.
+    EXPECT_EQ(Contents(TreePath(5)), "<missing>");
+    EXPECT_EQ(TempFiles(), (std::vector<std::string>{spec.files[5].data.substr(0, 1025)}));
     EXPECT_EQ(Contents(TreePath(4)), "<missing>");
     EXPECT_FALSE(fs::exists(ArcHost())) << "consumption had begun";
     ExpectAllReleased();
 }
 
-TEST_F(Archive, CancelAtTheSecondBlockLeavesAPartialFile) {
+TEST_F(Archive, CancelInReadOnlyModeLeavesNoPartialFile) {
     gStep = [n = 0](int32_t) mutable { return ++n < 2; };
     ArcSpec spec = TreeSpec();
     WriteArchive(fixture::BuildArchive(spec));
     EXPECT_FALSE(Unpack(kUnpackReadOnly));
-    EXPECT_EQ(Contents(TreePath(5)), spec.files[5].data.substr(0, 1 + 1024));
+    EXPECT_EQ(Contents(TreePath(5)), "<missing>");
+    EXPECT_TRUE(TempFiles().empty());
     ExpectAllReleased();
 }
 
@@ -469,5 +487,95 @@ TEST_F(Archive, MissingArchiveRaisesTheOpenError) {
     EXPECT_NE(std::string(context.LastMessageText()).find("Couldn't open"), std::string::npos);
     ExpectAllReleased();
 }
+
+}  // namespace
+
+namespace {
+
+// Faults part-way through an unpack. Every row, in both modes, must end the
+// unpack through its result: false after the failure question, nothing
+// written outside the destination, no file under its own name that does not
+// hold its whole data, every file and handle closed, and the file manager's
+// list sound (a sweep over more files than handles touches no freed file).
+struct Fault {
+    const char* what;
+    std::function<void(Archive&, fixture::DriveEnv&)> arm;
+};
+
+class UnpackFault : public Archive, public ::testing::WithParamInterface<Fault> {
+protected:
+    // Eleven files read in turn: the eviction sweep walks the whole list.
+    void SweepTheFileList() {
+        std::vector<std::unique_ptr<zFile>> files;
+        for (int i = 0; i < 11; ++i) {
+            std::string name = "C:\\ARC\\S" + std::to_string(i) + ".DAT";
+            testsupport::WriteFile(env_.Host("c/ARC/S" + std::to_string(i) + ".DAT"), "sweep");
+            files.emplace_back(new zFile(name.c_str(), zFile::kReadOnly));
+            char c;
+            files.back()->Read(&c, 1);
+        }
+        EXPECT_EQ(FileManagerHandleCount(), 10);
+    }
+};
+
+TEST_P(UnpackFault, EndsTheUnpackThroughItsResult) {
+    const Fault& fault = GetParam();
+    for (uint8_t mode : {kUnpackReadOnly, kUnpackConsuming}) {
+        SCOPED_TRACE(std::string(fault.what) + (mode == kUnpackReadOnly ? " read-only" : " consuming"));
+        ArcSpec spec = TreeSpec();
+        WriteArchive(fixture::BuildArchive(spec));
+        testsupport::WriteFile(env_.Base() + "/outside.txt", "outside");
+        ptest::ClearMessageBoxes();
+        gStep = nullptr;
+        fault.arm(*this, env_);
+        bool result = true;
+        int16_t raised = zTry([&] { result = Unpack(mode); });
+        ptest::ClearFileFaults();
+        EXPECT_EQ(raised, 0) << "no error escapes the unpack";
+        EXPECT_FALSE(result);
+        auto questions = Questions();
+        ASSERT_FALSE(questions.empty());
+        EXPECT_EQ(questions.back(), Text(kIdUnpackFailure));
+        EXPECT_EQ(testsupport::ReadFile(env_.Base() + "/outside.txt"), "outside");
+        for (int i = 0; i < 6; ++i) {
+            std::string got = Contents(TreePath(i));
+            if (got != "<missing>") EXPECT_EQ(got, spec.files[size_t(i)].data) << TreePath(i) << " holds partial data";
+        }
+        if (mode == kUnpackReadOnly) EXPECT_TRUE(TempFiles().empty()) << "read-only mode keeps no temporary file";
+        EXPECT_EQ(FileManagerOpenCount(), 0);
+        EXPECT_EQ(ptest::OpenHandleCount(), 0);
+        ExpectNothingOutsideDest();
+        SweepTheFileList();
+        fs::remove_all(env_.Host("c/DEST"));
+        fs::create_directories(env_.Host("c/DEST"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnpackFault,
+    ::testing::Values(
+        // The files are unpacked last first: K2049 (three blocks), then K1025, ...
+        Fault{"disk full after 3000 bytes", [](Archive&, fixture::DriveEnv&) { ptest::SetFreeDiskSpace(3000); }},
+        Fault{"disk full at once", [](Archive&, fixture::DriveEnv&) { ptest::SetDiskFull(true); }},
+        Fault{"EIO on the archive inside a file",
+              [](Archive&, fixture::DriveEnv&) { ptest::FailRead(15, "TEST.ENC", true); }},
+        Fault{"EIO writing the target", [](Archive&, fixture::DriveEnv&) { ptest::FailWrite(2, "~UP"); }},
+        Fault{"EIO on the read-back", [](Archive&, fixture::DriveEnv&) { ptest::FailRead(1, "~UP", true); }},
+        // Every close fails: the target's (which the result reports) and the
+        // archive's, which only a destructor closes.
+        Fault{"every close failing", [](Archive&, fixture::DriveEnv&) { ptest::FailClose(1, nullptr, true); }},
+        Fault{"Cancel inside a multi-block file",
+              [](Archive&, fixture::DriveEnv&) { gStep = [n = 0](int32_t) mutable { return ++n < 2; }; }},
+        Fault{"a folder where a target goes",
+              [](Archive&, fixture::DriveEnv& env) { fs::create_directories(env.Host("c/DEST/K1024.BIN")); }},
+        Fault{"a symlink out of the drive where a target goes",
+              [](Archive&, fixture::DriveEnv& env) {
+                  fs::create_symlink(env.Base() + "/outside.txt", env.Host("c/DEST/K1024.BIN"));
+              }}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
 
 }  // namespace

@@ -377,3 +377,43 @@ TEST_F(File, FileIOChannelTellsOpensAndCloses) {
               "Opening file C:\\CH.TXT with mode Read Only\n1 file is currently opened.\n"
               "Closing file C:\\CH.TXT\n1 file is currently opened.\n");
 }
+
+// Names as DOS takes them: trailing blanks and dots name the same file, and
+// a name of blanks alone names none.
+TEST_F(File, TrailingBlanksAreDroppedAndBlankNamesRefused) {
+    Put("FILE.TXT", "data");
+    Put("DIR/IN.TXT", "in");
+    for (const char* same : {"C:\\FILE.TXT ", "C:\\FILE.TXT  ", "C:\\FILE.TXT. ", "C:\\DIR \\IN.TXT"}) {
+        zFile file;
+        ASSERT_TRUE(file.Open(same, zFile::kReadOnly)) << same;
+        char buf[8] = {};
+        EXPECT_EQ(file.ReadSome(buf, 8), same[3] == 'D' ? 2 : 4) << same;
+    }
+    for (const char* blank : {"C:\\ ", "C:\\   ", "C:\\ \\FILE.TXT", "C:\\ .", "C:\\DIR\\  "}) {
+        zFile file;
+        EXPECT_FALSE(file.Open(blank, zFile::kOpenOrCreate)) << blank;
+    }
+    EXPECT_FALSE(FileExists("C:\\   ", 0));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Host("")))
+        EXPECT_EQ(e.path().filename().string().find(' '), std::string::npos) << e.path() << ": a name with blanks";
+}
+
+// A link that leads out of the drive is refused when the file is opened,
+// created or reopened, and the file behind it is left as it was.
+TEST_F(File, LinksOutOfTheDriveAreRefusedAtEveryOpen) {
+    namespace fs = std::filesystem;
+    testsupport::WriteFile(mRoot + "/outside.txt", "outside");
+    fs::create_symlink(mRoot + "/outside.txt", Host("OUT.TXT"));
+    for (int16_t mode : {zFile::kReadOnly, zFile::kReadWrite, zFile::kCreate, zFile::kOpenOrCreate}) {
+        zFile file;
+        EXPECT_FALSE(file.Open("C:\\OUT.TXT", mode)) << mode;
+    }
+    // A file replaced by such a link after it was opened is not reopened through it.
+    Put("SWAP.TXT", "swap");
+    zFile file("C:\\SWAP.TXT", zFile::kReadWrite);
+    fs::remove(Host("SWAP.TXT"));
+    fs::create_symlink(mRoot + "/outside.txt", Host("SWAP.TXT"));
+    EXPECT_NE(ErrorOf([&] { file.Write("x", 1); }), "");
+    file.Close();
+    EXPECT_EQ(testsupport::ReadFile(mRoot + "/outside.txt"), "outside");
+}

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/str.h"
+#include "platform/crt.h"
 #include "platform/testing_files.h"
 #include "storage/filespec.h"
 #include "storage/osfwin.h"
@@ -69,6 +74,33 @@ TEST_F(OSFile, FreeDiskSpace) {
     ptest::SetFreeDiskSpace(1 << 20);
     EXPECT_EQ(FreeDiskSpace(zFileSpec("c:\\x")), 1 << 20);
     EXPECT_EQ(FreeDiskSpace("Q:\\"), 0);
+}
+
+// A directory of a drive can be another file system: the space is that of
+// the file system holding the directory, not of the drive's root.
+TEST_F(OSFile, FreeSpaceIsThatOfTheFileSystemHoldingTheDirectory) {
+    struct stat root, shm;
+    if (::stat("/", &root) != 0 || ::stat("/dev/shm", &shm) != 0 || root.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system under /";
+    std::string table = std::string(std::getenv("ARBOLET_DRIVES")) + ";E=/";
+    ::setenv("ARBOLET_DRIVES", table.c_str(), 1);
+    ptest::ResetFiles();
+    auto bytes = [](const diskfree_t& d) {
+        return uint64_t(d.avail_clusters) * d.sectors_per_cluster * d.bytes_per_sector;
+    };
+    auto host = [](const char* path) {
+        struct statvfs v;
+        ::statvfs(path, &v);
+        return uint64_t(v.f_bavail) * (v.f_frsize != 0 ? v.f_frsize : v.f_bsize);
+    };
+    diskfree_t at{}, drive{};
+    ASSERT_EQ(DiskFreeAt("E:\\DEV\\SHM\\NOT\\YET", &at), 0) << "the deepest existing directory counts";
+    ASSERT_EQ(_dos_getdiskfree(5, &drive), 0);
+    const uint64_t slack = uint64_t(64) << 20;
+    EXPECT_LE(bytes(at) > host("/dev/shm") ? bytes(at) - host("/dev/shm") : host("/dev/shm") - bytes(at), slack);
+    if (host("/") > host("/dev/shm") + 4 * slack || host("/dev/shm") > host("/") + 4 * slack)
+        EXPECT_GT(bytes(at) > bytes(drive) ? bytes(at) - bytes(drive) : bytes(drive) - bytes(at), slack);
+    EXPECT_NE(DiskFreeAt("Q:\\", &at), 0);
 }
 
 TEST_F(OSFile, StampsSizesAndDirectories) {

@@ -211,6 +211,11 @@ TEST(ParsePriceText, ValueInPence) {
         {"12.3", 1230},
         {"12.345", 12345},  // two decimals are assumed
         {"0.05", 5},
+        {".50", 50},  // a price that starts with its point
+        {".5", 50},
+        {"\xA3" ".05", 5},
+        {"each.", 0},
+        {"no. 12", 1200},  // a point without a digit after it is no price
         {"\xA3" "29.95", 2995},
         {"29.95 each", 2995},
         {"1 234", 100},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,7 @@ protected:
                 SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
                 lines_.push_back(text);
             }
+            if (beforeClick_) beforeClick_();
             ptest::ClickWindow(ptest::FindChild(dialog, button));
             return true;
         });
@@ -168,6 +171,7 @@ protected:
     }
 
     zOrder order_;
+    std::function<void()> beforeClick_;
     bool dialogShown_ = false;
     std::string caption_;
     std::vector<std::string> lines_;
@@ -314,6 +318,93 @@ TEST_F(RetrieveTest, FoldersThatNameNoFolderOfTheirOwnAreRefused) {
     EXPECT_TRUE(testsupport::ReadFile(DestHost("ARBOLETA.TXT")).empty());
     EXPECT_FALSE(testsupport::ReadFile(DestHost("CHESS/ARBOLETA.TXT")).empty());
 }
+
+// Faults while the second of two products is unpacked: the first stays
+// retrieved and leaves the order, the second stays in it after the
+// unpacker's failure question, its folder holds no partial file and no
+// temporary file and is not left behind empty, and every file is closed.
+struct RetrieveFault {
+    const char* what;
+    std::function<void(RetrieveTest&)> arm;  // run just before Retrieve is pressed
+    bool raises = false;                      // the unpack raises instead of asking
+};
+
+class RetrieveFaultTest : public RetrieveTest, public ::testing::WithParamInterface<RetrieveFault> {
+public:
+    std::string ChessArchive() const { return cat_ + "/cd/GAMES/CHESS/APPLIC.ENC"; }
+    std::string TilesArchive() const { return cat_ + "/cd/GAMES/TILES/APPLIC.ENC"; }
+    std::string Dest(const std::string& tail) const { return DestHost(tail); }
+};
+
+TEST_P(RetrieveFaultTest, TheRetrievedProductLeavesTheOrderAndTheFailedOneStays) {
+    namespace fs = std::filesystem;
+    fixture::ArcSpec arc;
+    arc.folders = {{"CHESS", "", 0, 1}};
+    arc.files = {{"BIG", "DAT", 1, fixture::Pattern(3000, 5)}};
+    PutArchive(0, fixture::BuildArchive(arc));
+    Order(1);  // tiles, sound
+    Order(0);  // chess, the faulty one
+    int16_t openBefore = 0;
+    beforeClick_ = [this, &openBefore] {
+        openBefore = FileManagerOpenCount();
+        GetParam().arm(*this);
+    };
+    RunDialog(IDOK);
+    ptest::ClearFileFaults();
+    ASSERT_TRUE(dialogShown_);
+    EXPECT_EQ(qvAlert_, kOneText);
+    EXPECT_EQ(OrderNames(), std::vector<std::string>{"Chess Master"});
+    if (GetParam().raises) {
+        EXPECT_EQ(alerts, std::vector<std::string>{
+                              "The files of Chess Master cannot be found on the CD. The product stays in your order."});
+    } else {
+        ASSERT_FALSE(gQuestions.empty());
+        EXPECT_EQ(gQuestions.back(), GetResString(29739));
+    }
+    EXPECT_FALSE(testsupport::ReadFile(DestHost("TILES/ARBOLETA.TXT")).empty());
+    const std::string chess = DestHost("CHESS");
+    if (fs::exists(chess)) {
+        EXPECT_FALSE(fs::is_empty(chess)) << "an empty folder is left behind";
+        for (const auto& e : fs::recursive_directory_iterator(chess)) {
+            EXPECT_NE(e.path().filename().string().rfind("~UP", 0), 0u) << e.path();
+            if (e.path().filename() == "BIG.DAT" && fs::is_regular_file(e.path()))
+                EXPECT_TRUE(testsupport::ReadFile(e.path().string()) == arc.files[0].data) << "partial BIG.DAT";
+        }
+    }
+    EXPECT_EQ(FileManagerOpenCount(), openBefore);
+    EXPECT_LE(ptest::OpenHandleCount(), openBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RetrieveFaultTest,
+    ::testing::Values(
+        RetrieveFault{"disk full inside the second product",
+                      [](RetrieveTest& t) {
+                          auto& f = static_cast<RetrieveFaultTest&>(t);
+                          ptest::SetFreeDiskSpace(Get32(testsupport::ReadFile(f.TilesArchive()), 12) + 2000);
+                      }},
+        // Reads of the archive: magic, two tables, the folder, the table
+        // again, the entry, then the data's three blocks.
+        RetrieveFault{"EIO on the archive inside a file",
+                      [](RetrieveTest&) { ptest::FailRead(8, "CHESS\\APPLIC.ENC", true); }},
+        RetrieveFault{"EIO writing the target", [](RetrieveTest&) { ptest::FailWrite(2, "\\CHESS\\"); }},
+        RetrieveFault{"EIO on the read-back", [](RetrieveTest&) { ptest::FailRead(1, "\\CHESS\\~UP", true); }},
+        RetrieveFault{"failing close of the target",
+                      [](RetrieveTest&) { ptest::FailClose(1, "\\CHESS\\~UP", true); }},
+        RetrieveFault{"a folder where the target goes",
+                      [](RetrieveTest& t) {
+                          std::filesystem::create_directories(static_cast<RetrieveFaultTest&>(t).Dest("CHESS/BIG.DAT"));
+                      }},
+        RetrieveFault{"the archive gone when its turn comes",
+                      [](RetrieveTest& t) {
+                          ::remove(static_cast<RetrieveFaultTest&>(t).ChessArchive().c_str());
+                      },
+                      true}),
+    [](const ::testing::TestParamInfo<RetrieveFault>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
 
 TEST(RetrieveTexts, TargetFolderNames) {
     const struct {
