@@ -1,4 +1,4 @@
-// The stored forms of bit vectors and subsets fed arbitrary bytes: a read
+// The stored forms of bit vectors, subsets and sets fed arbitrary bytes: a read
 // either raises its error or leaves a subset whose members lie in its window
 // and survive a write and a second read.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "core/diag.h"
 #include "core/except.h"
 #include "sets/bitvec.h"
+#include "sets/set.h"
 #include "sets/setio.h"
 #include "sets/subset.h"
 #include "tests/storage/memstream.h"
@@ -44,7 +45,7 @@ void Check(const zSubset& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiagSetToLog(Diag(), false);
     if (size < 9) return 0;
-    int mode = data[0] % 6;
+    int mode = data[0] % 8;
     int32_t lo = int32_t(setio::Get32(data + 1)) & 0x7FFFFF;
     int32_t capacity = 1 + int32_t(setio::Get32(data + 5) % 70000);
     std::string bytes(reinterpret_cast<const char*>(data + 9), size - 9);
@@ -76,6 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
             s.ReadWindowTagged(in, wantLo, wantHi);
             break;
+        case 6:
+        case 7: {
+            // A stored set, whole or through a window.
+            zSet set;
+            int32_t a = 0, z = klMax;
+            if (mode == 7) a = wantLo, z = wantHi;
+            set.Read(in, a, z);
+            if (set.Count() != set.CountMembers()) __builtin_trap();
+            for (int32_t i = 0; i + 1 < set.SubsetCountOfSet(); ++i)
+                if (set.SubsetHi(i) >= set.SubsetLo(i + 1) || set.LoValAt(i) != set.SubsetLo(i)) __builtin_trap();
+            for (int32_t i = 0; i < set.SubsetCountOfSet(); ++i) Check(set.SubsetAt(i));
+            streamcases::MemStream out;
+            set.Write(out);
+            if (out.Size() != set.StoredSize()) __builtin_trap();
+            out.Seek(0);
+            zSet again;
+            again.Read(out);
+            if (again.Count() != set.Count() || again.Overlap(set) != 0) __builtin_trap();
+            return;
+        }
         default: {
             BitVec b;
             b.ReadCompact(in, int16_t(data[1] & 3));

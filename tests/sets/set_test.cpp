@@ -157,7 +157,31 @@ void RunSteps(uint32_t seed, int steps) {
         }
         case 12: {
             where += " write/read";
-            s = WriteRead(*s);
+            if (g.Uniform(0, 1) == 0) {
+                s = WriteRead(*s);
+                break;
+            }
+            MemStream stream;
+            s->Write(stream);
+            ASSERT_EQ(stream.Size(), s->StoredSize()) << where;
+            stream.Write("tail", 4);
+            stream.Seek(0);
+            auto back = std::make_unique<zSet>();
+            ASSERT_TRUE(back->Read(stream)) << where;
+            char tail[4];
+            stream.Read(tail, 4);
+            ASSERT_EQ(std::string(tail, 4), "tail") << where;
+            // A windowed read keeps exactly the members inside the window.
+            int32_t lo = g.Uniform(0, 3000000), hi = lo + g.Uniform(0, 1500000);
+            stream.Seek(0);
+            zSet part;
+            int32_t wlo = lo, whi = hi;
+            ASSERT_TRUE(part.Read(stream, wlo, whi)) << where;
+            stream.Read(tail, 4);
+            ASSERT_EQ(std::string(tail, 4), "tail") << where;
+            Model pm(m.lower_bound(lo), m.upper_bound(hi));
+            ExpectSame(part, pm, where + " (window)");
+            s = std::move(back);
             break;
         }
         case 13: {
