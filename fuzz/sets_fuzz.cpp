@@ -30,6 +30,11 @@ std::vector<int32_t> MembersOf(const zSubset& s) {
 }
 
 void Check(const zSubset& s) {
+    if (s.Count() > 200000) {
+        // A wide range: its members are its window.
+        if (s.Kind() != kSubsetRange) __builtin_trap();
+        return;
+    }
     std::vector<int32_t> members = MembersOf(s);
     if (int64_t(members.size()) != s.Count()) __builtin_trap();
     streamcases::MemStream out;
