@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libpng-dev zlib1g-dev)
+          libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libpng-dev zlib1g-dev
+          libroaring-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

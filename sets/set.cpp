@@ -541,7 +541,13 @@ int16_t zSet::Overlap(const zSet& other) const {
 }
 
 int32_t zSet::StoredSize() const {
+    // Exactly what Write writes: subsets without members are not stored, and
+    // a range stores only its letter.
     int64_t n = 10;
-    for (int32_t i = 0; i < mEntries - 1; ++i) n += 12 + SubsetAt(i).StoredSize();
+    for (int32_t i = 0; i < mEntries - 1; ++i) {
+        const zSubset& a = SubsetAt(i);
+        if (a.Count() == 0) continue;
+        n += 12 + (a.Kind() == kSubsetRange ? 1 : a.StoredSize());
+    }
     return int32_t(std::min<int64_t>(n, INT32_MAX));
 }

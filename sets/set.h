@@ -10,6 +10,7 @@
 #include "sets/subset.h"
 
 class BitVec;
+class zStream;
 
 // How a combining operation reports its progress; the store adapts its
 // progress window to it.
@@ -79,6 +80,11 @@ public:
     void RemoveSubset(int32_t i);
     bool SplitSubset(int32_t i);
     int32_t StoredSize() const;
+
+    // The stored form "SET": a header, a directory of subset windows and the subsets.
+    void Write(zStream& s) const;
+    bool Read(zStream& s);
+    bool Read(zStream& s, int32_t& lo, int32_t& hi, zSetProgress* progress = nullptr);
 
     // The record-set interface of the layers below.
     void RecordsClear() override { Clear(); }

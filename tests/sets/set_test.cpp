@@ -5,6 +5,7 @@
 
 #include "core/recset.h"
 #include "sets/bitvec.h"
+#include "sets/setio.h"
 #include "sets/set.h"
 #include "sets/setiter.h"
 #include "sets/subset.h"
@@ -36,6 +37,26 @@ std::unique_ptr<zSet> WriteRead(const zSet& s) {
     for (int32_t i = 0; i < s.SubsetCountOfSet(); ++i) {
         const zSubset& a = s.SubsetAt(i);
         MemStream stream;
+        if (a.Kind() == kSubsetLL && a.Capacity() <= 0xFFFF && a.Count() > 0) {
+            // Narrow lists come back as compressed lists, so that the set
+            // operations meet them too.
+            std::string w = "W";
+            unsigned char b[2];
+            setio::Put16(b, uint16_t(a.Count()));
+            w.append(reinterpret_cast<char*>(b), 2);
+            int32_t v = a.Lo() - 1;
+            while (a.TNext(v)) {
+                setio::Put16(b, uint16_t(v - a.Lo()));
+                w.append(reinterpret_cast<char*>(b), 2);
+            }
+            stream.Write(w.data(), int32_t(w.size()));
+            stream.Seek(0);
+            auto c = std::make_unique<zSubset>(a.Capacity(), a.Lo());
+            c->Read(stream);
+            EXPECT_EQ(c->Kind(), kSubsetCLL);
+            out->InsertSubset(c.release(), i);
+            continue;
+        }
         a.Write(stream);
         // A range's stored-size figure is 8 although it writes only its letter.
         EXPECT_EQ(stream.Size(), a.Kind() == kSubsetRange ? 1 : a.StoredSize());
@@ -157,7 +178,31 @@ void RunSteps(uint32_t seed, int steps) {
         }
         case 12: {
             where += " write/read";
-            s = WriteRead(*s);
+            if (g.Uniform(0, 1) == 0) {
+                s = WriteRead(*s);
+                break;
+            }
+            MemStream stream;
+            s->Write(stream);
+            ASSERT_EQ(stream.Size(), s->StoredSize()) << where;
+            stream.Write("tail", 4);
+            stream.Seek(0);
+            auto back = std::make_unique<zSet>();
+            ASSERT_TRUE(back->Read(stream)) << where;
+            char tail[4];
+            stream.Read(tail, 4);
+            ASSERT_EQ(std::string(tail, 4), "tail") << where;
+            // A windowed read keeps exactly the members inside the window.
+            int32_t lo = g.Uniform(0, 3000000), hi = lo + g.Uniform(0, 1500000);
+            stream.Seek(0);
+            zSet part;
+            int32_t wlo = lo, whi = hi;
+            ASSERT_TRUE(part.Read(stream, wlo, whi)) << where;
+            stream.Read(tail, 4);
+            ASSERT_EQ(std::string(tail, 4), "tail") << where;
+            Model pm(m.lower_bound(lo), m.upper_bound(hi));
+            ExpectSame(part, pm, where + " (window)");
+            s = std::move(back);
             break;
         }
         case 13: {
@@ -209,12 +254,17 @@ void RunSteps(uint32_t seed, int steps) {
 
 }  // namespace
 
-TEST(SetModel, SeededStepsAgreeWithStdSet) {
-    for (uint32_t seed = 1; seed <= 8; ++seed) {
+// 3,600 seeded steps in all, in four programs' worth so that each stays short.
+class SetModel : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(SetModel, SeededStepsAgreeWithStdSet) {
+    for (uint32_t seed = GetParam(); seed < GetParam() + 2; ++seed) {
         RunModel(seed, 450);
         if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SetModel, ::testing::Values(1u, 3u, 5u, 7u));
 
 TEST(Set, EmptySetHasOnlyTheSentinel) {
     zSet s;

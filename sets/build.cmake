@@ -1,0 +1,13 @@
+# The set benchmark compares against roaring bitmaps when the library is there.
+find_path(ARBOLET_ROARING_INCLUDE roaring/roaring.h)
+find_library(ARBOLET_ROARING_LIB roaring)
+if(ARBOLET_ROARING_INCLUDE AND ARBOLET_ROARING_LIB)
+  function(arbolet_sets_bench_roaring)
+    if(TARGET sets_bench)
+      target_include_directories(sets_bench PRIVATE ${ARBOLET_ROARING_INCLUDE})
+      target_link_libraries(sets_bench PRIVATE ${ARBOLET_ROARING_LIB})
+      target_compile_definitions(sets_bench PRIVATE ARBOLET_HAVE_ROARING=1)
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL arbolet_sets_bench_roaring)
+endif()
