@@ -12,6 +12,7 @@
 
 #include "core/diag.h"
 #include "core/except.h"
+#include "core/script.h"
 #include "gui/muiwin.h"
 #include "gui/osguiwin.h"
 #include "platform/help.h"
@@ -432,14 +433,16 @@ TEST_F(MainFrameTest, TestScriptIsAskedForFirst) {
     ASSERT_NE(f, nullptr);
     // The script is named by an alias of the catalogue's alias files.
     AliasAutoInit().Init();
+    ScriptAutoInit().Init();
     testsupport::DiagCapture diag;
     Command(f, 4011);
+    ScriptAutoInit().Fini();
     AliasAutoInit().Fini();
-    EXPECT_NE(diag.Text().find("d:\\test.scr was not run"), std::string::npos) << diag.Text();
     EXPECT_EQ(modal_.texts,
               std::vector<std::string>{"Note:  Running the test script might take a long time.  Run it now?"});
-    // Yes is the default: the script is run.
-    EXPECT_EQ(gAlerts, std::vector<std::string>{"Running scripts is not available in this version of Arbolet."});
+    // Yes is the default: the catalogue's test script is run (it lists the script commands).
+    EXPECT_NE(diag.Text().find("ListMessages"), std::string::npos) << diag.Text();
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 // ---------------------------------------------------------------- the catalogue
