@@ -40,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (marked != (bytes.compare(0, 16, "Alias Patch File") == 0 && size >= 16)) __builtin_trap();
     zTry([&] { ApplyPatchFile(spec); });
     zTry([] { AliasToPath(MakeAliasId(1, 2)); });
+    // The manager outlives the input: the patches it took go with the input,
+    // so what one input allocates is freed before the next.
+    for (uint16_t index = 0; index < 4; ++index) zTry([index] { UnpatchAlias(MakeAliasId(1, index)); });
     return 0;
 }
