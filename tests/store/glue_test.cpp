@@ -142,8 +142,10 @@ TEST_F(Glue, RefusedConfirmationIsAlertedUnlessQuiet) {
 
 TEST_F(Glue, ChecksAreGivenBackWhenTheGlueGoes) {
     EXPECT_EQ(OperationChecks().checkMemory, &GlueCheckMemory);
+    EXPECT_EQ(&::DocWindowNumbers(), static_cast<zRecordSet*>(&glue->DocWindowNumbers()));
     glue.reset();
     EXPECT_NE(OperationChecks().checkMemory, &GlueCheckMemory);
+    EXPECT_EQ(OperationChecks().checkDiskSpace(nullptr, 1 << 30, 1 << 30, false), true);
     EXPECT_EQ(StorageAskExplicitButtons(zStr("Delete?"), zStr("Delete|~Ignore")), -1);
 }
 
