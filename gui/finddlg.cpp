@@ -42,10 +42,7 @@ void zFindDialog::CreateControls() {
         MapDialogRect(HWindow, &r);
         return r;
     };
-    auto place = [](auto* control) {
-        control->zWin::Create();
-        return control;
-    };
+    auto place = [this](auto* control) { return MakeControl(control); };
     RECT r = at(142, 8, 60, 12);
     mpText = place(new zEdit(this, kFindTextId, "", int16_t(r.left), int16_t(r.top), int16_t(r.right - r.left),
                              int16_t(r.bottom - r.top), false, 65));
@@ -71,8 +68,9 @@ void zFindDialog::CreateControls() {
         *slots[i] = place(new zRadioButton(this, int16_t(kFindStopId + i), radios[i], int16_t(r.left), int16_t(r.top),
                                            int16_t(r.right - r.left), int16_t(r.bottom - r.top)));
     }
-    mpMark->JoinGroup(mpStop);
-    mpMarkNot->JoinGroup(mpStop);
+    if (mpStop == nullptr) return;
+    if (mpMark != nullptr) mpMark->JoinGroup(mpStop);
+    if (mpMarkNot != nullptr) mpMarkNot->JoinGroup(mpStop);
 }
 
 void zFindDialog::InitControls() {

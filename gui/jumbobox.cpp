@@ -170,8 +170,10 @@ JumboBox::JumboBox(zLineProvider* provider, zWin* parent, int16_t id, int16_t x,
         mEditLine = new zJumboEditLine(this, parent, int16_t(id + 1), x, int16_t(y + h - kEditHeight), w,
                                        kEditHeight);
         mEditLine->SetKeyTable(mKeys);
-        if (parent != nullptr && parent->Owner() != nullptr && parent->Owner()->HWindow != nullptr)
-            mEditLine->zWin::Create();
+        // A line whose window cannot be made is deleted by the application.
+        if (parent != nullptr && parent->Owner() != nullptr && parent->Owner()->HWindow != nullptr &&
+            mEditLine->zWin::Create() == nullptr)
+            mEditLine = nullptr;
     }
     Scroller = new TScroller(this, 0, mLineHeight, 0, mLineCount);
     Scroller->AutoOrg = false;
@@ -197,7 +199,8 @@ void JumboBox::SetupWindow() {
     Scroller->TrackMode = false;
     if (mProvider != nullptr) mProvider->SetClient(this);
     // Made here when the parent had no window yet when the box was made.
-    if (mEditLine != nullptr && mEditLine->HWindow == nullptr) mEditLine->zWin::Create();
+    if (mEditLine != nullptr && mEditLine->HWindow == nullptr && mEditLine->zWin::Create() == nullptr)
+        mEditLine = nullptr;
     Layout();
     if (mEditLine != nullptr && mEditLine->HWindow != nullptr) {
         SendMessage(mEditLine->HWindow, WM_SETFONT, WPARAM(mMainFont), 1);

@@ -357,7 +357,14 @@ void zDialog::SetupWindow() {
     TDialog::SetupWindow();
     zWin::Created();
     Layout();
+    mControlLost = 0;
     CreateControls();
+    if (mControlLost != 0) {
+        // A control is gone with its window: nothing may set it up or read it.
+        if (IsModal) ShutDownWindow(IDCANCEL);
+        else PostMessage(HWindow, WM_COMMAND, WPARAM(IDCANCEL), 0);
+        return;
+    }
     InitControls();
 }
 

@@ -166,12 +166,22 @@ protected:
     zButton* ResourceButton(int16_t id);
     // Before set-up: false makes the layout place its own OK and Cancel.
     void SetButtonsFromResource(bool on) { mButtonsFromResource = on ? 1 : 0; }
+    // Creates a control made in CreateControls. When its window cannot be
+    // made the application has deleted the object: the result is null and
+    // the dialog ends with Cancel instead of running InitControls.
+    template <class Control>
+    Control* MakeControl(Control* control) {
+        if (control != nullptr && control->zWin::Create() != nullptr) return control;
+        mControlLost = 1;
+        return nullptr;
+    }
 
 private:
     zButton* mOkButton;
     zButton* mCancelButton;
     zHelpButton* mHelpButton;
     uint8_t mButtonsFromResource;
+    uint8_t mControlLost = 0;
 };
 
 // Runs a dialog modally through the application; its end code (-1 when it

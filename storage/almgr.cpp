@@ -321,8 +321,9 @@ void HandleStampMismatch(zHardDiskCheck& context, const zStr& path, bool older) 
     if (context.questionPending != 0) {
         context.questionPending = 0;
         const zStr message(zStrId(older ? kIdOlderCopies : kIdLaterCopies));
-        // Ignore is the default: Enter must not delete.
-        context.deleteChosen = StorageAskButtons(message, zStr("Delete|~Ignore")) == 0 ? 1 : 0;
+        // Ignore is the default: Enter must not delete, nor may Escape, the
+        // close box or a box nobody answers. Only a press of Delete does.
+        context.deleteChosen = StorageAskExplicitButtons(message, zStr("Delete|~Ignore")) == 0 ? 1 : 0;
     }
     if (context.deleteChosen == 0) return;
     zStr reason;

@@ -9,6 +9,7 @@ namespace {
 zAskNoYesHandler gDefaultYes = nullptr;
 zAskNoYesHandler gDefaultNo = nullptr;
 zAskButtonsHandler gAskButtons = nullptr;
+zAskButtonsHandler gAskExplicit = nullptr;
 zChooseFromListHandler gChoose = nullptr;
 
 bool AskByMessageBox(const zStr& message, bool yesIsDefault) {
@@ -41,6 +42,13 @@ int16_t StorageAskButtons(const zStr& message, const zStr& titles) {
     for (int16_t i = 0; i < buttons.Count(); ++i)
         if (buttons.Text(i)[0] == '~') return i;
     return buttons.Count() > 0 ? int16_t(0) : int16_t(-1);
+}
+
+void SetAskExplicitButtonsHandler(zAskButtonsHandler handler) { gAskExplicit = handler; }
+
+int16_t StorageAskExplicitButtons(const zStr& message, const zStr& titles) {
+    if (gAskExplicit) return gAskExplicit(message, titles);
+    return -1;
 }
 
 void SetChooseFromListHandler(zChooseFromListHandler handler) { gChoose = handler; }

@@ -25,6 +25,13 @@ using zAskButtonsHandler = int16_t (*)(const zStr& message, const zStr& titles);
 void SetAskButtonsHandler(zAskButtonsHandler handler);
 int16_t StorageAskButtons(const zStr& message, const zStr& titles);
 
+// The same question where only a press of a button answers it: Escape, the
+// close box and a box nobody answers give -1, never a button. For questions
+// whose other answer must not be chosen by accident. Without a registered
+// handler nobody is asked and the answer is -1.
+void SetAskExplicitButtonsHandler(zAskButtonsHandler handler);
+int16_t StorageAskExplicitButtons(const zStr& message, const zStr& titles);
+
 // A choice from a list: the index chosen, -1 for Cancel. Without a
 // registered handler nothing is chosen.
 using zChooseFromListHandler = int16_t (*)(const zStr& title, const zStrVec& items);

@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "storage/askhook.h"
 #include "store/features.h"
+#include "store/glue.h"
 #include "store/helpfile.h"
 #include "store/instpath.h"
 #include "store/mainfrm.h"
@@ -85,6 +86,9 @@ void zBrowserApp::Run() {
     SetAskNoYesHandlers(AskNoYesDefaultYes, AskNoYesDefaultNo);
     SetAskButtonsHandler(AskWithButtons);
     SetChooseFromListHandler(ChooseOne);
+    // The operations' checks, the document windows' numbers and the explicit
+    // question, for the run.
+    zStoreGlue glue;
     if (!hPrevInstance) InitApplication();
     if (Status == 0) InitInstance();
 

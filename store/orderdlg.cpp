@@ -82,12 +82,10 @@ void zQuantityDialog::CreateControls() {
     mpPurchaseNow = ResourceButton(kQuantityPurchaseNowId);
     for (int16_t i = 0; i < mLineCount; ++i) {
         const zStr text = QuantityLineText(mpRecord->maLines[i]);
-        maLines[i] = new zRadioButton(this, int16_t(kQuantityFirstLineId + i), text.CStr(), kLineX,
-                                      int16_t(kLineY + kLineStep * i), kLineWidth, kLineHeight);
-        maLines[i]->zWin::Create();
+        maLines[i] = MakeControl(new zRadioButton(this, int16_t(kQuantityFirstLineId + i), text.CStr(), kLineX,
+                                                  int16_t(kLineY + kLineStep * i), kLineWidth, kLineHeight));
     }
-    mpProduct = new zBoldStatic(this, kQuantityProductId, 0);
-    mpProduct->zWin::Create();
+    mpProduct = MakeControl(new zBoldStatic(this, kQuantityProductId, 0));
 }
 
 void zQuantityDialog::InitControls() {
@@ -191,14 +189,12 @@ zPurchaseDialog::~zPurchaseDialog() = default;
 void zPurchaseDialog::CreateControls() {
     zDialog::CreateControls();
     mpRemove = ResourceButton(kPurchaseRemoveId);
-    mpList = new zListBox(this, kPurchaseListId);
-    mpList->zWin::Create();
-    mpPicture = new zBmpButton(this, kPurchasePictureId, "", 12, 12, 85, 85, false, kPurchasePictureId, POINT{0, 0});
-    mpPicture->SetDrawText(false);
-    mpPicture->SetDrawFace(false);
-    mpPicture->zWin::Create();
-    mpTotal = new zStatic(this, kPurchaseTotalId, 0);
-    mpTotal->zWin::Create();
+    mpList = MakeControl(new zListBox(this, kPurchaseListId));
+    auto* picture = new zBmpButton(this, kPurchasePictureId, "", 12, 12, 85, 85, false, kPurchasePictureId, POINT{0, 0});
+    picture->SetDrawText(false);
+    picture->SetDrawFace(false);
+    mpPicture = MakeControl(picture);
+    mpTotal = MakeControl(new zStatic(this, kPurchaseTotalId, 0));
 }
 
 void zPurchaseDialog::InitControls() {

@@ -295,13 +295,10 @@ zQvFindUi::~zQvFindUi() {
 void zQvFindUi::CreateControls() {
     zDialog::CreateControls();
     zWaitCursor wait;
-    mpList = new zProductJumboBox(&mProvider, this);
-    mpList->zWin::Create();
+    mpList = MakeControl(new zProductJumboBox(&mProvider, this));
     mpOkButton = OkButton();
-    mpCategory = new zFinderComboBox(this, kFinderCategoryId, 65, 15, 160, 200);
-    mpCategory->zWin::Create();
-    mpPublisher = new zFinderComboBox(this, kFinderPublisherId, 65, 45, 160, 200);
-    mpPublisher->zWin::Create();
+    mpCategory = MakeControl(new zFinderComboBox(this, kFinderCategoryId, 65, 15, 160, 200));
+    mpPublisher = MakeControl(new zFinderComboBox(this, kFinderPublisherId, 65, 45, 160, 200));
 }
 
 void zQvFindUi::InitControls() {

@@ -58,8 +58,7 @@ zRecentUi::~zRecentUi() = default;
 
 void zRecentUi::CreateControls() {
     zDialog::CreateControls();
-    mpListBox = new zListBox(this, kRecentListBoxId);
-    mpListBox->zWin::Create();
+    mpListBox = MakeControl(new zListBox(this, kRecentListBoxId));
 }
 
 void zRecentUi::InitControls() {

@@ -162,8 +162,7 @@ bool zProductsDialog::Prepare() {
 
 void zProductsDialog::CreateControls() {
     zDialog::CreateControls();
-    mpList = new zListBox(this, kProductsListId);
-    mpList->zWin::Create();
+    mpList = MakeControl(new zListBox(this, kProductsListId));
 }
 
 void zProductsDialog::InitControls() {

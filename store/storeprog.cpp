@@ -95,8 +95,7 @@ zQvAlert::~zQvAlert() = default;
 
 void zQvAlert::CreateControls() {
     zDialog::CreateControls();
-    mpStatic = new zStatic(this, kQvAlertStaticId, kAlertTextLength);
-    mpStatic->zWin::Create();
+    mpStatic = MakeControl(new zStatic(this, kQvAlertStaticId, kAlertTextLength));
 }
 
 void zQvAlert::InitControls() {

@@ -643,6 +643,53 @@ TEST_F(ZDialogTest, SetupRunsFontPlacementCreateThenInit) {
     EXPECT_EQ(dialog.placed.top, int16_t((desk.bottom - h) / 3));
 }
 
+// A control whose window cannot be made is deleted by the application:
+// the dialog gets null for it and ends with Cancel, and InitControls, which
+// would reach it, never runs.
+class LosingDialog : public zDialog {
+public:
+    explicit LosingDialog(const DialogTemplate* t) : zDialog("LOSING") { Template = t; }
+    void CreateControls() override {
+        zDialog::CreateControls();
+        auto* edit = new zEdit(this, 101, "", 5, 5, 100, 20, false, 65);
+        edit->Status = failEdit ? -1 : 0;
+        mEdit = MakeControl(edit);
+        made = mEdit != nullptr;
+    }
+    void InitControls() override {
+        zDialog::InitControls();
+        initRan = true;
+        mEdit->zWin::SetText(zStr("typed"));
+    }
+    bool failEdit = true;
+    bool made = false;
+    bool initRan = false;
+
+private:
+    zEdit* mEdit = nullptr;
+};
+
+TEST_F(ZDialogTest, AControlThatCannotBeMadeEndsTheDialogWithCancel) {
+    const DialogTemplate t = ProbeTemplate(true);
+    LosingDialog losing(&t);
+    EXPECT_EQ(ExecDialog(&losing), IDCANCEL);
+    EXPECT_FALSE(losing.made);
+    EXPECT_FALSE(losing.initRan);
+
+    LosingDialog whole(&t);
+    whole.failEdit = false;
+    std::string text;
+    ptest::OnModalIdle([&](HWND modal) {
+        text = ptest::WindowText(ptest::FindChild(modal, 101));
+        ptest::ClickWindow(ptest::FindChild(modal, IDOK));
+        return true;
+    });
+    EXPECT_EQ(ExecDialog(&whole), IDOK);
+    EXPECT_TRUE(whole.made);
+    EXPECT_TRUE(whole.initRan);
+    EXPECT_EQ(text, "typed");
+}
+
 TEST_F(ZDialogTest, RefusedOkKeepsTheDialogOpen) {
     const DialogTemplate t = ProbeTemplate(true);
     ProbeDialog dialog(&t);

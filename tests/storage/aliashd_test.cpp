@@ -66,7 +66,13 @@ protected:
         AliasEnv::SetUp();
         gQuestions.clear();
         gAnswer = 1;
-        SetAskButtonsHandler(Answer);
+        // The stale-copy question must be asked in its explicit form; the
+        // plain one answers Delete to catch a fall-back to it.
+        SetAskExplicitButtonsHandler(Answer);
+        SetAskButtonsHandler([](const zStr& message, const zStr& titles) {
+            gQuestions.push_back({message.CStr(), "plain " + std::string(titles.CStr())});
+            return int16_t(0);
+        });
         // A folder of the program's directory for this test alone.
         mDir = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mDir = mDir.substr(0, 8);
@@ -98,6 +104,11 @@ protected:
     void Stamps(const std::vector<TimeStamp>& stamps) { Put("STAMPS.DAT", fixture::TimeStampBytes(stamps), 'd'); }
     std::string Path(uint16_t index) { return AliasToPath(Id(index)).CStr(); }
     std::string Exe(const std::string& name) { return ExeDos() + mDir + "\\" + name; }
+
+    void TearDown() override {
+        SetAskExplicitButtonsHandler(nullptr);
+        AliasEnv::TearDown();
+    }
 
     std::string mDir;
 };
@@ -137,6 +148,39 @@ TEST_F(HardDisk, StaleCopyIgnored) {
     EXPECT_EQ(Path(kCards), "D:\\" + mDir + "\\CARDS.DAT");
     EXPECT_TRUE(Has(diag.Text(), "File stamp mismatch: <" + Exe("CARDS.DAT") + ">\n"));
     EXPECT_TRUE(Has(diag.Text(), "File stamp mismatch: <" + Exe("MORE.DAT") + ">\n"));
+}
+
+// Only Delete (index 0) deletes: Ignore, and -1 for Escape, the close box
+// or a box nobody answers, keep the copy; so does a run with no one to ask.
+TEST_F(HardDisk, OnlyAnExplicitDeleteDeletes) {
+    struct Case {
+        const char* what;
+        bool handler;
+        int16_t answer;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"Delete pressed", true, 0, true},
+        {"Ignore (Enter)", true, 1, false},
+        {"Escape, close box or nobody answers", true, -1, false},
+        {"an answer out of range", true, 7, false},
+        {"nobody to ask", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Copy("CARDS.DAT", "0123456789", kLaterDate);
+        Stamps({{Id(kCards), 10, kTime, kDate}});
+        gQuestions.clear();
+        gAnswer = c.answer;
+        SetAskExplicitButtonsHandler(c.handler ? Answer : nullptr);
+        DiagCapture diag;
+        RunStep();
+        AliasAutoInit().Fini();
+        AliasAutoInit().SetInitialised(false);
+        EXPECT_EQ(gQuestions.size(), c.handler ? 1u : 0u);
+        if (!gQuestions.empty()) EXPECT_EQ(gQuestions[0].titles, "Delete|~Ignore");
+        EXPECT_EQ(ExeExists(mDir + "/CARDS.DAT"), !c.deleted);
+    }
 }
 
 TEST_F(HardDisk, StaleCopiesDeletedAfterOneQuestion) {
