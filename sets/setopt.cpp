@@ -369,14 +369,12 @@ void zSetOptimizer::OptimizeWindows() {
 void zSetOptimizer::OptimizeUpToRange() {
     if (mBitVector.FirstOrdinal() == mRange.FirstOrdinal()) return;
     if (mBitVector.FirstOrdinal() > mRange.FirstOrdinal()) AssertFailure(kModule, 242);
-    int32_t limit;
     int32_t rangeLo = mRange.Val1();
     if (mRange.IsDenseRange()) {
         mBitVector.SetEnd(std::min(mRange.FirstOrdinal() - 1, mBitVector.LastOrdinal()));
         mBitVector.SetMax(rangeLo);
     } else {
-        limit = mRange.FirstOrdinal();
-        mBitVector.SetEnd(std::min(limit, mBitVector.LastOrdinal()));
+        mBitVector.SetEnd(std::min(mRange.FirstOrdinal(), mBitVector.LastOrdinal()));
         mBitVector.SetMax(rangeLo == klMax ? klMax : rangeLo + 1);
     }
     for (;;) {

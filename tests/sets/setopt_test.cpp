@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/diag.h"
+#include "core/except.h"
 #include "sets/bitvec.h"
 #include "sets/set.h"
 #include "sets/setopt.h"
@@ -277,6 +278,39 @@ TEST(SetOptimizer, CancelAnsweredNoGoesOnAndYesLeavesTheSetAlone) {
         }
         ExpectSame(s, ModelOf(values), yes ? "yes" : "no");
     }
+}
+
+namespace {
+std::vector<std::string> gAlerts;
+bool RecordAlert(const char* message, int16_t) {
+    gAlerts.push_back(message);
+    return true;
+}
+// Raises an error at one progress step.
+class FailingProgress : public FakeProgress {
+public:
+    bool Update(int32_t v) override {
+        if (updates == 30) ReportError(kErrGeneral, "test", 1, "broken");
+        return FakeProgress::Update(v);
+    }
+};
+}  // namespace
+
+TEST(SetOptimizer, ErrorPartWayLeavesTheSetAloneAndIsShownOnce) {
+    std::vector<int32_t> values = Step(0, 200000, 37);
+    zSet s;
+    OneSubset(s, kSubsetLL, 0, 1000000, values);
+    Shape before = ShapeOf(s);
+    gAlerts.clear();
+    zAlertHandler old = SetAlertHandler(RecordAlert);
+    FailingProgress progress;
+    bool ok = s.Optimize(&progress);
+    SetAlertHandler(old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ShapeOf(s), before);
+    ExpectSame(s, ModelOf(values), "after an error");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "Failed during optimize\n\n(broken)");
 }
 
 TEST(SetOptimizer, RegisteredProgressIsUsedWithoutOne) {
