@@ -143,6 +143,8 @@ TEST(SetOptimizer, DenseBitVectorStaysABitVectorWithItsWords) {
     Model m;
     for (int32_t v = 0; v < 30000; v += 3) bits.SetOn(v), m.insert(v);
     for (int32_t v = 50000; v < 50500; ++v) bits.SetOn(v), m.insert(v);
+    // A dense stretch whose first value is not on a word boundary.
+    for (int32_t v = 70001; v < 100000; v += 3) bits.SetOn(v), m.insert(v);
     for (int32_t v : {120000, 200000, 399999}) bits.SetOn(v), m.insert(v);
     zSet s(bits);
     ASSERT_EQ(s.SubsetCountOfSet(), 1);
@@ -158,6 +160,8 @@ TEST(SetOptimizer, DenseBitVectorStaysABitVectorWithItsWords) {
     EXPECT_EQ(got[1], std::make_tuple(kSubsetRange, 50000, 50499, 500));
     // The copied words are counted again, not taken from the word copy.
     EXPECT_EQ(s.SubsetAt(0).Data()->Count(), 10000);
+    // The growth rule takes the two sparse members that follow into it.
+    EXPECT_EQ(got[2], std::make_tuple(kSubsetBV, 70001, 200000, 10002));
 }
 
 TEST(SetOptimizer, LongListFedInSmallGroupsStartsANewSubsetAtItsLimit) {
