@@ -9,13 +9,6 @@
 
 namespace {
 
-// A string-table text, or the built-in text while the table lacks it.
-zStr Text(int16_t id, const char* fallback) {
-    char buf[256];
-    if (LoadResString(id, buf, sizeof buf) > 0) return zStr(buf);
-    return zStr(fallback);
-}
-
 bool PassMemory(int32_t, int32_t, bool) { return true; }
 bool PassDisk(const char*, int32_t, int32_t, bool) { return true; }
 void PlainAlert(const char* message) { CallAlert(message, 0); }
@@ -48,14 +41,14 @@ bool zOperation::SetQuiet(bool quiet) {
 
 bool zOperation::Confirm(bool&, const zStr&) { return true; }
 
-void zOperation::Name(zStr& out) { out = Text(6302, "operation"); }
+void zOperation::Name(zStr& out) { out = zStr(GetResString(6302)); }
 
 void zOperation::FailureText(zStr& out) {
     zStr name;
     Name(name);
-    out = Text(6303, "The ");
+    out = zStr(GetResString(6303));
     out += name;
-    out += Text(6304, " could not be completed.");
+    out += zStr(GetResString(6304));
 }
 
 void zOperation::ReportFailure() { ShowErrorContext(); }
@@ -70,9 +63,9 @@ bool zOperation::Precheck() {
     if ((want > 0 || minimum > 0) && !Checks().checkDiskSpace(where.CStr(), want, minimum, Quiet())) return false;
     zStr name;
     Name(name);
-    zStr message = Text(6300, "Can't continue with this ");
+    zStr message = zStr(GetResString(6300));
     message += name;
-    message += Text(6301, ".");
+    message += zStr(GetResString(6301));
     bool silent = false;
     if (Confirm(silent, message)) return true;
     if (!silent) {

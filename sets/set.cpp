@@ -8,6 +8,7 @@
 #include "core/except.h"
 #include "core/modinit.h"
 #include "sets/bitvec.h"
+#include "sets/setopt.h"
 #include "sets/ssbv.h"
 
 namespace {
@@ -550,4 +551,66 @@ int32_t zSet::StoredSize() const {
         n += 12 + (a.Kind() == kSubsetRange ? 1 : a.StoredSize());
     }
     return int32_t(std::min<int64_t>(n, INT32_MAX));
+}
+
+void zSet::AppendSubset(zSubset* subset) {
+    int32_t k = mEntries - 1;
+    InsertOrMerge(subset, k);
+    mCountValid = 0;
+}
+
+void zSet::SwapContents(zSet& other) {
+    mSubsetBlock.Swap(other.mSubsetBlock);
+    mLoValBlock.Swap(other.mLoValBlock);
+    std::swap(mCapacity, other.mCapacity);
+    std::swap(mEntries, other.mEntries);
+    std::swap(mCount, other.mCount);
+    std::swap(mCountValid, other.mCountValid);
+}
+
+bool zSet::Optimize(zSetProgress* progress) {
+    // Nothing to rebuild in an empty set (the windows need a member).
+    if (!HasMember()) return true;
+    // The new subsets go into a set of their own: this one keeps every member
+    // until the whole scan has succeeded.
+    zSet built;
+    bool ok;
+    {
+        zSetOptimizer optimizer(*this, built, progress);
+        ok = optimizer.Run();
+    }
+    if (ok) SwapContents(built);
+    return ok;
+}
+
+bool zSet::AppendOptimized(const zSubsetData& data, zSetProgress* progress) {
+    if (mEntries > 1 && LastHi() >= data.LoValue()) return false;
+    if (data.Count() <= 0) return true;
+    zSet source;
+    // The source borrows data for the scan and gives it back however it ends.
+    struct Borrow {
+        zSubset* subset;
+        ~Borrow() { subset->Release(); }
+    };
+    std::unique_ptr<zSubset> wrapper(new zSubset(1, data.LoValue()));
+    zSubset* raw = wrapper.get();
+    raw->Adopt(const_cast<zSubsetData*>(&data));
+    Borrow borrow{raw};
+    source.InsertSubset(wrapper.release(), 0);
+    zSet built;
+    bool ok;
+    {
+        zSetOptimizer optimizer(source, built, progress);
+        ok = optimizer.Run();
+    }
+    if (!ok) return false;
+    for (int32_t i = 0; i < built.mEntries - 1; ++i) {
+        AppendSubset(built.Subsets()[i]);
+        built.Subsets()[i] = nullptr;
+    }
+    // The moved subsets belong to this set now; the built set keeps its sentinel only.
+    built.Subsets()[0] = built.Subsets()[built.mEntries - 1];
+    built.LoVals()[0] = klMax;
+    built.mEntries = 1;
+    return true;
 }

@@ -19,6 +19,10 @@ public:
     virtual int32_t Value() const = 0;
     // False when the user cancelled.
     virtual bool Update(int32_t value) = 0;
+    virtual void SetMaximum(int32_t) {}
+    virtual void SetPrompt(const char*) {}
+    // Asks whether a reported Cancel stands (Yes); without a way to ask it does.
+    virtual bool ConfirmCancel(const char* /*question*/) { return true; }
 
 protected:
     ~zSetProgress() = default;
@@ -80,6 +84,20 @@ public:
     void RemoveSubset(int32_t i);
     bool SplitSubset(int32_t i);
     int32_t StoredSize() const;
+    // Appends a subset after the last one, merging a range into a range it
+    // directly follows.
+    void AppendSubset(zSubset* subset);
+    void InvalidateCount() { mCountValid = 0; }
+    // Exchanges the whole contents of two sets.
+    void SwapContents(zSet& other);
+
+    // Rebuilds the members into the cheapest subsets; false (the set
+    // unchanged) when cancelled or failed.
+    bool Optimize(zSetProgress* progress = nullptr);
+    // Appends data's members, optimised, after the last subset; false when
+    // data does not lie wholly after it, or when cancelled or failed (the set
+    // unchanged). data stays the caller's.
+    bool AppendOptimized(const zSubsetData& data, zSetProgress* progress = nullptr);
 
     // The stored form "SET": a header, a directory of subset windows and the subsets.
     void Write(zStream& s) const;

@@ -138,6 +138,17 @@ void zSubset::Replace(zSubsetData* data) {
     mData = data;
 }
 
+void zSubset::Adopt(zSubsetData* data) {
+    Replace(data);
+    TakeWindowFromData();
+}
+
+zSubsetData* zSubset::Release() {
+    zSubsetData* data = mData;
+    mData = nullptr;
+    return data;
+}
+
 void zSubset::SetWindow(int32_t capacity, int32_t lo) {
     mCapacity = capacity;
     mLo = lo;

@@ -87,6 +87,9 @@ public:
     bool Contains(int32_t v) const;
 
     void SetType(int16_t kind);
+    // Takes data (window from it) / gives it up without destroying it.
+    void Adopt(zSubsetData* data);
+    zSubsetData* Release();
     void SetWindow(int32_t capacity, int32_t lo);
 
     void Add(int32_t v);
