@@ -428,7 +428,11 @@ int32_t zFile::BufferedRead(HFILE h, char* out, int32_t n, bool& smallFailed) {
             mPosition += got;
             return done + got;
         }
-        if (pos >= Size()) break;
+        if (pos >= Size()) {
+            // At the end known: ask again, in case another writer grew it.
+            mKnownSize = -1;
+            if (pos >= Size()) break;
+        }
         // Reading backwards: the block ends where the last one began.
         int32_t start = pos;
         if (mBufferLength > 0 && pos < mBufferStart && pos + want == mBufferStart)
@@ -577,6 +581,10 @@ int32_t zFile::Tell() {
 
 bool zFile::RawSeek(int32_t position, bool report) {
     int32_t size = Size();
+    if (Buffered() && position > size) {
+        mKnownSize = -1;
+        size = Size();
+    }
     if (Buffered() && position >= 0 && position <= size) {
         OSHandle();
         mPosition = position;
