@@ -1,16 +1,20 @@
 // The program on the sample catalogue, headless: from start to the top card
 // painted (baseline: the same start on an empty CD, which paints the empty
-// frame), and a full repaint of a product card (baseline: the same repaint of
-// a card-sized framework window without controls).
+// frame), and a full repaint of a product card (baseline: one copy of the
+// card's pixels; and the same repaint of a card-sized framework window
+// without controls).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/pair.h"
 #include "core/stdext.h"
 #include "core/str.h"
 #include "gui/osguiwin.h"
@@ -154,10 +158,21 @@ void Repaint(HWND window) {
     ptest::RunUntilIdle();
 }
 
+// Baseline: one copy of the card's pixels, 32 bits each, as a frame buffer
+// holds them.
 void BM_ProductCardRepaint(benchmark::State& state) {
     CardScene scene;
     HWND card = scene.ProductCard()->HWindow;
-    for (auto _ : state) Repaint(card);
+    RECT r;
+    GetWindowRect(card, &r);
+    size_t bytes = size_t(r.right - r.left) * size_t(r.bottom - r.top) * 4;
+    std::vector<uint32_t> from(bytes / 4, 0x00C0C0C0u), to(bytes / 4);
+    RunPair(
+        state, [&] { Repaint(card); },
+        [&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        });
 }
 
 // A framework window of the card's size and place, without controls.
@@ -181,7 +196,7 @@ void BM_PlainWindowRepaint(benchmark::State& state) {
     for (auto _ : state) Repaint(plain->HWindow);
 }
 
-BENCHMARK(BM_ProductCardRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductCardRepaint)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_PlainWindowRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Unpacking a 64 MB archive against a plain read/write loop over the same
-// bytes, and the file checksum against memcpy of the same buffer.
+// bytes, and the file checksum against a plain read loop over the same file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pair.h"
 #include "platform/testing_files.h"
 #include "storage/archive.h"
 #include "storage/checksum.h"
@@ -49,52 +50,50 @@ void Setup() {
     std::ofstream(gRoot + "/c/RAW.BIN", std::ios::binary) << raw;
 }
 
+// Unpacking in read-only mode against a plain loop of 1,024-byte reads and
+// writes over the same bytes.
+void PlainCopy() {
+    std::string from = gRoot + "/c/RAW.BIN", to = gRoot + "/c/DEST/COPY.BIN";
+    int in = ::open(from.c_str(), O_RDONLY);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(in, buf, sizeof buf)) > 0) benchmark::DoNotOptimize(::write(out, buf, size_t(n)));
+    ::close(in);
+    ::close(out);
+}
+
 void BM_UnpackArchive64MB(benchmark::State& state) {
     Setup();
-    for (auto _ : state) {
-        if (!UnpackArchive(zFileSpec("C:\\ARC.BIN"), zFileSpec("C:\\DEST\\"), kUnpackReadOnly))
-            state.SkipWithError("unpack failed");
-    }
+    bool ok = true;
+    RunPair(
+        state, [&] { ok = ok && UnpackArchive(zFileSpec("C:\\ARC.BIN"), zFileSpec("C:\\DEST\\"), kUnpackReadOnly); },
+        PlainCopy);
+    if (!ok) state.SkipWithError("unpack failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
-BENCHMARK(BM_UnpackArchive64MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnpackArchive64MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// The same bytes through a plain loop of 1,024-byte reads and writes.
-void BM_PlainCopy64MB(benchmark::State& state) {
-    Setup();
-    std::string from = gRoot + "/c/RAW.BIN", to = gRoot + "/c/DEST/COPY.BIN";
-    for (auto _ : state) {
-        int in = ::open(from.c_str(), O_RDONLY);
-        int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char buf[1024];
-        ssize_t n;
-        while ((n = ::read(in, buf, sizeof buf)) > 0) benchmark::DoNotOptimize(::write(out, buf, size_t(n)));
-        ::close(in);
-        ::close(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(BM_PlainCopy64MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-
+// The file checksum against a plain loop of reads of the same block size
+// over the same file, summed the same way.
 void BM_ChecksumFile64MB(benchmark::State& state) {
     Setup();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        ChecksumFile(zFileSpec("C:\\RAW.BIN"), sum);
-        benchmark::DoNotOptimize(sum);
-    }
+    std::string path = gRoot + "/c/RAW.BIN";
+    uint32_t ours = 0, theirs = 0;
+    RunPair(
+        state, [&] { ChecksumFile(zFileSpec("C:\\RAW.BIN"), ours); },
+        [&] {
+            int fd = ::open(path.c_str(), O_RDONLY);
+            std::vector<char> block(kChecksumBlock);
+            uint32_t sum = 0;
+            ssize_t n;
+            while ((n = ::read(fd, block.data(), block.size())) > 0) sum += ChecksumBuffer(block.data(), uint32_t(n));
+            ::close(fd);
+            theirs = sum;
+        });
+    if (ours != theirs) state.SkipWithError("checksums differ");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
-BENCHMARK(BM_ChecksumFile64MB)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_Memcpy64MB(benchmark::State& state) {
-    std::vector<char> a(kBytes, 1), b(kBytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), kBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(BM_Memcpy64MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChecksumFile64MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace

@@ -433,7 +433,22 @@ bool zTextFile::Read(zStr& out, bool gotoLine, int32_t line, bool fieldMode, int
     for (; i <= kMaxPiece; ++i) {
         int32_t available = view.Available(i + 2);
         if (available <= i) break;
-        length = LineEndIn(view.Data() + i, available - i);
+        const char* data = view.Data();
+        if (data[i] != kCRChar && data[i] != kLFChar) {
+            // Only CR and LF end a line: pass over the rest of what the view
+            // already holds without asking it for more.
+            int32_t last = std::min(kMaxPiece, available - 2);
+            int32_t next = last + 1;
+            if (last > i) {
+                const void* lf = std::memchr(data + i + 1, kLFChar, size_t(last - i));
+                if (lf != nullptr) next = int32_t(static_cast<const char*>(lf) - data);
+                const void* cr = std::memchr(data + i + 1, kCRChar, size_t(next - i - 1));
+                if (cr != nullptr) next = int32_t(static_cast<const char*>(cr) - data);
+            }
+            i = std::max(i, next - 1);
+            continue;
+        }
+        length = LineEndIn(data + i, available - i);
         if (length != 0) break;
     }
     if (i > kMaxPiece) {

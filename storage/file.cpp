@@ -1,5 +1,6 @@
 #include "storage/file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ostream>
@@ -20,6 +21,10 @@ namespace {
 constexpr const char* kModule = "file";
 constexpr int16_t kMaxHandles = 10;
 constexpr int32_t kHugeAbove = 65499;
+// The block a read-only file reads ahead; smaller reads are served from it.
+// A file no larger than kReadAheadFrom is read as asked.
+constexpr int32_t kReadAhead = 32768;
+constexpr int32_t kReadAheadFrom = 65536;
 
 constexpr int16_t kIdModeNames = 2200;
 constexpr int16_t kIdReopenFailure = 2206;
@@ -136,6 +141,7 @@ void FileManagerEvict() {
                 ++gEvictions;
                 --gHandles;
                 file->mSavedPosition = file->Tell();
+                file->mOSPosition = -1;
                 if (!file->mOSFile.Close()) AssertFailure(kModule, 864);
                 file->mSecondChance = 0;
                 return;
@@ -160,6 +166,7 @@ bool zFile::ReleaseSlot() {
         --gHandles;
         closed = mOSFile.Close();
     }
+    mOSPosition = -1;
     mSecondChance = 0;
     gList->Items()[index] = nullptr;
     ++gFreeEntries;
@@ -292,6 +299,10 @@ bool zFile::DoOpen(int16_t mode, bool report) {
         mOpened = 1;
         FileManagerRegister(*this);
         mSavedPosition = 0;
+        mPosition = 0;
+        mKnownSize = -1;
+        mOSPosition = -1;
+        DropBuffer();
     } else if (temporary) {
         // Differs from the 3.1 platform because the created temporary file
         // stayed behind there when it could not be opened.
@@ -316,6 +327,8 @@ void zFile::Close() {
     // The file leaves the list and the count before a failed close is
     // raised, and a temporary file is deleted all the same.
     bool closed = true;
+    DropBuffer();
+    mBuffer.reset();
     if (mOpened) {
         mOpened = 0;
         --gOpenFiles;
@@ -345,14 +358,106 @@ void zFile::TakeHandle() {
     // again there, so a change of directory reopened another file.
     if (!mOSFile.Reopen(mReopenMode)) Fail(kIdReopenFailure, zStr());
     ++gHandles;
+    mOSPosition = 0;
+    mKnownSize = -1;
     if (!RawSeek(mSavedPosition, false)) Fail(kIdReseekFailure, zStr());
 }
 
-HFILE zFile::Handle() {
+HFILE zFile::OSHandle() {
     if (!mOpened) AssertFailure(kModule, 780);
     mSecondChance = 0;
     if (!mOSFile.IsOpen()) TakeHandle();
     return mOSFile.Handle();
+}
+
+// Whoever uses the handle moves it: the OS position becomes the stream's
+// again and what was known of the file is asked afresh.
+HFILE zFile::Handle() {
+    HFILE h = OSHandle();
+    if (Buffered()) {
+        if (mPosition >= 0 && mOSPosition != mPosition) _llseek(h, mPosition, 0);
+        DropBuffer();
+        mPosition = -1;
+        mOSPosition = -1;
+        mKnownSize = -1;
+    }
+    return h;
+}
+
+void zFile::DropBuffer() {
+    mBufferStart = 0;
+    mBufferLength = 0;
+}
+
+bool zFile::SyncPosition(HFILE h) {
+    if (mOSPosition == mPosition) return true;
+    int32_t reached = _llseek(h, mPosition, 0);
+    mOSPosition = reached;
+    return reached == mPosition;
+}
+
+// Copies from the block read ahead, filling it as needed; a request as large
+// as the block goes to the OS in one read. -1 when a system call failed.
+int32_t zFile::BufferedRead(HFILE h, char* out, int32_t n, bool& smallFailed) {
+    int32_t done = 0;
+    while (done < n) {
+        int32_t pos = mPosition;
+        if (pos >= mBufferStart && pos < mBufferStart + mBufferLength) {
+            int32_t count = std::min(n - done, mBufferStart + mBufferLength - pos);
+            std::memcpy(out + done, mBuffer.get() + (pos - mBufferStart), size_t(count));
+            done += count;
+            mPosition += count;
+            continue;
+        }
+        int32_t want = n - done;
+        if (want >= kReadAhead || Size() <= kReadAheadFrom) {
+            if (!SyncPosition(h)) return -1;
+            int32_t got;
+            if (want > kHugeAbove) {
+                got = _hread(h, out + done, want);
+            } else {
+                UINT small = _lread(h, out + done, UINT(want));
+                smallFailed = small == 0xFFFF;
+                got = smallFailed ? -1 : int32_t(small);
+            }
+            if (got < 0) {
+                mOSPosition = -1;
+                return -1;
+            }
+            mOSPosition += got;
+            mPosition += got;
+            return done + got;
+        }
+        if (pos >= Size()) {
+            // At the end known: ask again, in case another writer grew it.
+            mKnownSize = -1;
+            if (pos >= Size()) break;
+        }
+        // Reading backwards: the block ends where the last one began.
+        int32_t start = pos;
+        if (mBufferLength > 0 && pos < mBufferStart && pos + want == mBufferStart)
+            start = std::max<int32_t>(0, mBufferStart - kReadAhead);
+        if (!mBuffer) mBuffer.reset(new char[kReadAhead]);
+        DropBuffer();
+        if (mOSPosition != start) {
+            mOSPosition = _llseek(h, start, 0);
+            if (mOSPosition != start) {
+                mOSPosition = -1;
+                return -1;
+            }
+        }
+        UINT got = _lread(h, mBuffer.get(), UINT(kReadAhead));
+        if (got == 0xFFFF) {
+            smallFailed = true;
+            mOSPosition = -1;
+            return -1;
+        }
+        mOSPosition += int32_t(got);
+        mBufferStart = start;
+        mBufferLength = int32_t(got);
+        if (pos >= start + int32_t(got)) break;
+    }
+    return done;
 }
 
 void zFile::Fail(int16_t stringId, const zStr& detail) {
@@ -377,11 +482,14 @@ zStr zFile::Describe() {
 }
 
 int32_t zFile::RawRead(void* buffer, int32_t n, bool exact) {
-    HFILE h = Handle();
+    HFILE h = Buffered() ? OSHandle() : Handle();
     if (n <= 0) return 0;
     int32_t result;
     bool smallFailed = false;
-    if (n > kHugeAbove) {
+    if (Buffered()) {
+        if (mPosition < 0) Tell();
+        result = BufferedRead(h, static_cast<char*>(buffer), n, smallFailed);
+    } else if (n > kHugeAbove) {
         result = _hread(h, buffer, n);
     } else {
         UINT got = _lread(h, buffer, UINT(n));
@@ -423,6 +531,15 @@ void zFile::Write(const void* buffer, int32_t n) {
 }
 
 int32_t zFile::Size() {
+    if (Buffered()) {
+        HFILE h = OSHandle();
+        if (mKnownSize >= 0) return mKnownSize;
+        int32_t size = filelength(h);
+        if (size >= 0) {
+            mKnownSize = size;
+            return size;
+        }
+    }
     int32_t size = filelength(Handle());
     if (size == -1) {
         zStr detail("\n");
@@ -443,6 +560,15 @@ void zFile::SetSize(int32_t size) {
 }
 
 int32_t zFile::Tell() {
+    if (Buffered()) {
+        HFILE h = OSHandle();
+        if (mPosition >= 0) return mPosition;
+        int32_t position = _llseek(h, 0, 1);
+        if (position >= 0) {
+            mPosition = mOSPosition = position;
+            return position;
+        }
+    }
     int32_t position = _llseek(Handle(), 0, 1);
     if (position == -1) {
         zStr detail("\n");
@@ -455,6 +581,15 @@ int32_t zFile::Tell() {
 
 bool zFile::RawSeek(int32_t position, bool report) {
     int32_t size = Size();
+    if (Buffered() && position > size) {
+        mKnownSize = -1;
+        size = Size();
+    }
+    if (Buffered() && position >= 0 && position <= size) {
+        OSHandle();
+        mPosition = position;
+        return true;
+    }
     HFILE h = Handle();
     int32_t reached = _llseek(h, position, 0);
     bool ok;

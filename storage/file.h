@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "core/stream.h"
 #include "storage/filespec.h"
@@ -51,7 +52,8 @@ public:
     bool Open(const zStr& path, int16_t mode) { return Open(path.CStr(), mode); }
     bool OpenReport(const zStr& path, int16_t mode) { return OpenReport(path.CStr(), mode); }
 
-    // The OS handle, taken again when the file has none.
+    // The OS handle, taken again when the file has none. Its position is the
+    // stream's; what was read ahead is dropped.
     HFILE Handle();
     void GetSpec(zFileSpec& out) const { out = mSpec; }
     const zFileSpec& Spec() const { return mSpec; }
@@ -79,6 +81,12 @@ private:
     bool DoOpen(int16_t mode, bool report);
     bool ReleaseSlot();
     void TakeHandle();
+    HFILE OSHandle();
+    // A read-only file keeps its size, its position and a block read ahead.
+    bool Buffered() const { return mMode == kReadOnly && mOpened; }
+    void DropBuffer();
+    bool SyncPosition(HFILE h);
+    int32_t BufferedRead(HFILE h, char* out, int32_t n, bool& smallFailed);
     [[noreturn]] void Fail(int16_t stringId, const zStr& detail);
 
     zFileSpec mSpec;
@@ -90,6 +98,14 @@ private:
     zOSFile mOSFile;
     int16_t mReopenMode;
     int32_t mSavedPosition;
+    // Read-only state: the stream's position, the size (-1 unknown), where
+    // the OS handle stands (-1 unknown) and the block read ahead.
+    int32_t mPosition = 0;
+    int32_t mKnownSize = -1;
+    int32_t mOSPosition = -1;
+    int32_t mBufferStart = 0;
+    int32_t mBufferLength = 0;
+    std::unique_ptr<char[]> mBuffer;
 };
 
 // Writes the name of an open mode.

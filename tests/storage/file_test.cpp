@@ -417,3 +417,87 @@ TEST_F(File, LinksOutOfTheDriveAreRefusedAtEveryOpen) {
     file.Close();
     EXPECT_EQ(testsupport::ReadFile(mRoot + "/outside.txt"), "outside");
 }
+
+// A read-only file larger than its read-ahead block, read in every pattern
+// its callers use: forward in small pieces, backwards block by block from the
+// end, across the end, in reads larger than the block, with seeks out of
+// range and while other files take its handle away.
+TEST_F(File, ReadOnlyLargeFileReadAheadKeepsDataAndPosition) {
+    const int32_t size = 300001;
+    std::string data = streamcases::Pattern(size_t(size), 7);
+    Put("BIG.DAT", data);
+    std::vector<std::unique_ptr<zFile>> others;
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "O" + std::to_string(i) + ".DAT";
+        Put(name, "other " + std::to_string(i));
+        others.push_back(std::make_unique<zFile>(("C:\\" + name).c_str(), zFile::kReadOnly));
+    }
+    zFile f("C:\\BIG.DAT", zFile::kReadOnly);
+    EXPECT_EQ(f.Size(), size);
+    std::vector<char> buf(80000);
+    auto readAt = [&](int32_t at, int32_t n) {
+        ASSERT_TRUE(f.SeekClamp(at));
+        int32_t want = std::min(n, size - at);
+        ASSERT_EQ(f.ReadSome(buf.data(), n), want) << at << "+" << n;
+        ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + want, data.begin() + at)) << at << "+" << n;
+        ASSERT_EQ(f.Tell(), at + want);
+    };
+    for (int32_t at = 0; at < 100000; at += 1000) readAt(at, 1000);
+    for (int32_t end = size; end > 0; end -= 1024) readAt(std::max(0, end - 1024), std::min(1024, end));
+    struct Case {
+        int32_t at, n;
+    } cases[] = {{size - 10, 100}, {size, 5}, {5, 70000}, {32760, 20}, {100, 32768}, {size - 40000, 65536}, {0, 1}};
+    for (const Case& c : cases) readAt(c.at, c.n);
+    // Another file's read takes the handle: the big file comes back where it was.
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        int32_t at = int32_t(random() % uint32_t(size));
+        readAt(at, 1 + int32_t(random() % 3000));
+        char c;
+        others[size_t(i) % others.size()]->Rewind();
+        others[size_t(i) % others.size()]->Read(&c, 1);
+        EXPECT_LE(FileManagerHandleCount(), 10);
+    }
+    EXPECT_FALSE(f.RawSeek(size + 1, false));
+    EXPECT_EQ(f.Tell(), size);
+    EXPECT_FALSE(f.RawSeek(-1, false));
+    EXPECT_EQ(f.Tell(), 0);
+    f.Seek(1000);
+    EXPECT_EQ(ErrorOf([&] {
+                  f.Seek(size - 2);
+                  f.Read(buf.data(), 3);
+              }).rfind("Couldn't read from file c:\\big.dat.", 0),
+              0u);
+    // The handle's user sees the stream's position, and the stream sees where
+    // the user left the handle.
+    f.Seek(12345);
+    char one;
+    f.Read(&one, 1);
+    HFILE h = f.Handle();
+    EXPECT_EQ(_llseek(h, 0, 1), 12346);
+    EXPECT_EQ(_llseek(h, 200000, 0), 200000);
+    EXPECT_EQ(f.Tell(), 200000);
+    readAt(200000, 10);
+}
+
+// A read that fails while the block ahead is filled is the caller's failed
+// read, at once and at every read after it.
+TEST_F(File, ReadOnlyLargeFileReadFailureReachesTheCaller) {
+    std::string data = streamcases::Pattern(200000, 9);
+    Put("BIG.DAT", data);
+    zFile f("C:\\BIG.DAT", zFile::kReadOnly);
+    char buf[1024];
+    f.Read(buf, 1024);
+    ptest::FailRead(1, "BIG.DAT", true);
+    // What was read ahead is still served.
+    f.Read(buf, 1024);
+    EXPECT_TRUE(std::equal(buf, buf + 1024, data.begin() + 1024));
+    f.Seek(150000);
+    EXPECT_EQ(ErrorOf([&] { f.Read(buf, 1024); }).rfind("Couldn't read from file c:\\big.dat.", 0), 0u);
+    f.Seek(100000);
+    EXPECT_EQ(ErrorOf([&] { f.ReadSome(buf, 10); }).rfind("Couldn't read from file c:\\big.dat.", 0), 0u);
+    ptest::ClearFileFaults();
+    f.Seek(150000);
+    f.Read(buf, 1024);
+    EXPECT_TRUE(std::equal(buf, buf + 1024, data.begin() + 150000));
+}
