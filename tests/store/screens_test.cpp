@@ -94,6 +94,25 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
             check(name, !IntersectRect(&both, &p, &l), "the product name leaves room for the instruction");
             const int32_t ink = FirstInkRow(shot, l);
             check(name, ink >= l.top && ink <= l.top + (l.bottom - l.top) / 3, "the instruction's text from its top");
+        } else if (name == "minimised") {
+            // The frame's icon and title at the bottom of the desktop; nothing
+            // of the frame's menu bar or cards anywhere.
+            check(name, IsIconic(window) != 0, "iconic");
+            const RECT r = ptest::WindowScreenRect(window);
+            check(name, r.bottom - r.top < 60 && r.top > shot.height / 2, "an icon at the bottom");
+            const uint32_t desk = shot.At(shot.width - 1, 0);
+            int32_t outside = 0, inside = 0;
+            for (int32_t y = 0; y < shot.height; ++y)
+                for (int32_t x = 0; x < shot.width; ++x) {
+                    if (shot.At(x, y) == desk) continue;
+                    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) ++inside;
+                    else ++outside;
+                }
+            check(name, outside == 0, std::to_string(outside) + " pixels beside the icon");
+            check(name, inside > 100, "the icon's picture and title");
+            // No part of the icon answers for the frame's children.
+            POINT centre{int16_t((r.left + r.right) / 2), int16_t(r.top + 18)};
+            check(name, WindowFromPoint(centre) == window, "the icon is one window");
         } else if (name == "finder") {
             // The drop-down lists: no scroll bar beside the button, the field
             // as wide as the control.
@@ -114,6 +133,15 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
                 if (old != nullptr) SelectObject(dc, old);
                 ReleaseDC(combo, dc);
                 check(name, old != nullptr && tm.tmHeight == 15 && tm.tmWeight == 400, "its font");
+                // The edit part's whole border: its top row and left column are
+                // one dark line (a neighbouring static's fill erased them).
+                const int32_t field = (w.right - w.left) - (w.bottom - w.top);
+                int32_t gaps = 0;
+                for (int32_t x = w.left; x < w.left + field; ++x)
+                    if ((shot.At(x, w.top) & 0xFFFFFF) > 0x404040) ++gaps;
+                for (int32_t y = w.top; y < w.bottom; ++y)
+                    if ((shot.At(w.left, y) & 0xFFFFFF) > 0x404040) ++gaps;
+                check(name, gaps == 0, "the field's border, " + std::to_string(gaps) + " pixels missing");
             }
         }
     });
