@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int16_t kPurchaseListId = 27600;
+constexpr int16_t kProductsListId = 31600;
 constexpr int16_t kFinderCategoryId = 25603;
 constexpr int16_t kFinderPublisherId = 25604;
 
@@ -77,6 +78,34 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
             const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
             // Inside the focus rectangle's edges.
             for (int32_t row = 0; row < 2; ++row) {
+                const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
+                check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
+                      "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
+                          " of " + std::to_string(c.right - c.left));
+            }
+        } else if (name == "products") {
+            // Each line's price whole inside the list (the template's "System"
+            // font gives the system font's dialog units).
+            HWND list = ptest::FindChild(window, kProductsListId);
+            check(name, list != nullptr, "no list");
+            if (list == nullptr) return;
+            const int32_t lines = int32_t(SendMessage(list, LB_GETCOUNT, 0, 0));
+            check(name, lines == 2, "two lines");
+            const RECT c = ScreenRectOfClient(list);
+            // The price column: its tab stop (195 dialog units) and 13 characters of the list's font.
+            RECT stop{0, 0, 195, 0};
+            MapDialogRect(window, &stop);
+            HDC dc = GetDC(list);
+            const HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+            TEXTMETRIC tm{};
+            GetTextMetrics(dc, &tm);
+            if (old != nullptr) SelectObject(dc, old);
+            ReleaseDC(list, dc);
+            check(name, stop.right + 13 * tm.tmAveCharWidth <= c.right - c.left,
+                  "the price column fits: " + std::to_string(stop.right) + " + 13 x " + std::to_string(tm.tmAveCharWidth) +
+                      " in " + std::to_string(c.right - c.left));
+            const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+            for (int32_t row = 0; row < lines; ++row) {
                 const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
                 check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
                       "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
