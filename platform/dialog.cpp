@@ -255,7 +255,18 @@ HWND Make(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc,
     auto s = std::make_shared<DlgState>();
     s->proc = proc;
     s->modal = modal;
-    if (t->pointSize > 0) {
+    auto isSystem = [](const std::string& face) {
+        static const char kSystem[] = "system";
+        if (face.size() != sizeof kSystem - 1) return false;
+        for (size_t i = 0; i < face.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(face[i])) != kSystem[i]) return false;
+        return true;
+    };
+    // Behaves like the 3.1 platform: "System" is the one system font whatever
+    // the size asked, so the dialog's units are GetDialogBaseUnits'.
+    if (t->pointSize > 0 && isSystem(t->face)) {
+        s->font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    } else if (t->pointSize > 0) {
         int16_t height = int16_t(-MulDivRound(t->pointSize, 96, 72));
         s->font = CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, t->face.c_str());
         s->templateFont = s->font;

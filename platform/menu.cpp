@@ -375,6 +375,8 @@ void OpenPopup(bool selectFirst) {
     }
     int32_t w = l.width + 2, h = l.height + 2;
     int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // A system menu that does not fit below its box (an icon at the bottom) opens above it.
+    if (sysLevel && y + h > sh && t.sysBox.t - h >= 0) y = t.sysBox.t - h;
     x = std::max<int32_t>(0, std::min(x, sw - w));
     y = std::max<int32_t>(0, std::min(y, sh - h));
     HWND win = CreateWindowEx(0, kPopupClass, "", WS_POPUP | WS_BORDER, int16_t(x), int16_t(y), int16_t(w), int16_t(h),

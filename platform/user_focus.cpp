@@ -187,9 +187,13 @@ void Maximize(Window* w) {
 void Restore(Window* w) {
     if (!w->minimized && !w->maximized) return;
     if (w->minimized && w->wasMaximized) {
+        // The icon's place is not the restored place: the one kept when the
+        // window was maximised stays.
+        Box normal = w->normal;
         w->minimized = false;
         w->style &= ~WS_MINIMIZE;
         Maximize(w);
+        w->normal = normal;
         return;
     }
     w->minimized = false;

@@ -100,7 +100,8 @@ Window* WindowAt(Window* parent, int32_t x, int32_t y, const std::vector<HWND>* 
         if (!WindowScreenBox(c).Contains(x, y)) continue;
         if (skip && std::find(skip->begin(), skip->end(), c->hwnd) != skip->end()) continue;
         if ((c->style & WS_CHILD) && (c->style & WS_DISABLED)) return nullptr;
-        if (ClientScreenBox(c).Contains(x, y)) {
+        // An icon is one window: its children are neither shown nor hit.
+        if (!c->minimized && ClientScreenBox(c).Contains(x, y)) {
             Window* d = WindowAt(c, x, y, skip);
             if (d) return d;
         }

@@ -57,6 +57,9 @@ void InvalidateWhole(Window* w) {
 // The visible part of a window (client or whole) on the screen.
 Region Visible(Window* w, bool clientOnly) {
     if (!IsShown(w)) return Region{};
+    // The children of an icon are not on the screen.
+    for (Window* a = w->parent; a; a = a->parent)
+        if (a->minimized) return Region{};
     Box b = clientOnly ? ClientScreenBox(w) : WindowScreenBox(w);
     Region r{gdi_detail::Intersect(b, ScreenSize())};
     for (Window* a = w; a->parent; a = a->parent) {
@@ -69,7 +72,7 @@ Region Visible(Window* w, bool clientOnly) {
             if (!s->destroyed && (s->style & WS_VISIBLE)) gdi_detail::RegionSubtract(r, WindowScreenBox(s));
         }
     }
-    if (w->style & WS_CLIPCHILDREN)
+    if ((w->style & WS_CLIPCHILDREN) && !w->minimized)
         for (Window* c : w->children)
             if (!c->destroyed && (c->style & WS_VISIBLE)) gdi_detail::RegionSubtract(r, WindowScreenBox(c));
     return r;
@@ -84,11 +87,15 @@ HDC MakeDC(Window* w, bool clientOnly) {
 bool NeedsPaint(const Window* w) { return !w->update.Empty() || w->ncDirty; }
 
 // The next window to paint in tree order, parents first.
+// Behaves like the 3.1 platform: siblings are painted in the order of the
+// window list, the top of the z-order (the first made) first, so of two
+// overlapping siblings without WS_CLIPSIBLINGS the later made one ends on top.
 Window* FindPaint(Window* w, HWND filter) {
     if (w->destroyed || !(w->style & WS_VISIBLE) || !w->redraw) return nullptr;
     if (NeedsPaint(w) && (!filter || w->hwnd == filter)) return w;
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-        if (Window* f = FindPaint(*it, filter)) return f;
+    if (w->minimized) return nullptr;
+    for (Window* c : w->children)
+        if (Window* f = FindPaint(c, filter)) return f;
     return nullptr;
 }
 

@@ -136,6 +136,8 @@ BOOL zMainFrame::CanClose() {
     bool minimised = IsIconic(HWindow) != 0;
     bool maximised = IsZoomed(HWindow) != 0;
     ShowWindow(HWindow, SW_RESTORE);
+    // An icon that was maximised restores to maximised first; the normal place is one step further.
+    if (IsZoomed(HWindow)) ShowWindow(HWindow, SW_RESTORE);
     RECT r;
     GetWindowRect(HWindow, &r);
     char text[64];

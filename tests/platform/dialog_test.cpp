@@ -359,3 +359,41 @@ TEST_F(DialogTest, ADestroyedDialogDeletesItsOwnFontNotOneSetLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// Behaves like the 3.1 platform: "System" in a template is the one system
+// font, whatever the size asked, so such a dialog's units are the system's.
+TEST_F(DialogTest, ATemplatesSystemFontIsTheStockSystemFont) {
+    struct Case {
+        const char* face;
+        int16_t points;
+        bool stock;
+    };
+    const Case cases[] = {{"System", 8, true}, {"system", 10, true}, {"Helv", 8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        DialogTemplate t = Form();
+        t.face = c.face;
+        t.pointSize = c.points;
+        RECT units{};
+        HFONT font = nullptr;
+        Steps({[&](HWND d) {
+            units = RECT{0, 0, 4, 8};
+            MapDialogRect(d, &units);
+            font = reinterpret_cast<HFONT>(SendMessage(d, WM_GETFONT, 0, 0));
+            EndDialog(d, IDOK);
+        }});
+        EXPECT_EQ(DialogBoxIndirectParam(nullptr, &t, nullptr, EndOnCommand, 0), IDOK);
+        const DWORD base = GetDialogBaseUnits();
+        if (c.stock) {
+            EXPECT_EQ(font, reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+            EXPECT_EQ(units.right, LOWORD(base));
+            EXPECT_EQ(units.bottom, HIWORD(base));
+        } else {
+            EXPECT_NE(font, reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+        }
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // MDI: creation, activation, arrangement, icons, the window list and the keys.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,3 +268,69 @@ TEST_F(MdiTest, ScrollBarsShowTheChildrenBeyondTheClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scroll-bar strips of the client, as the screen shows them.
+std::vector<uint32_t> Strips(HWND c) {
+    RECT w, cl;
+    GetWindowRect(c, &w);
+    GetClientRect(c, &cl);
+    POINT br{cl.right, cl.bottom};
+    ClientToScreen(c, &br);
+    ptest::Image shot = ptest::Screenshot();
+    std::vector<uint32_t> v;
+    for (int32_t y = w.top; y < w.bottom; ++y)
+        for (int32_t x = w.left; x < w.right; ++x)
+            if (x >= br.x || y >= br.y) v.push_back(shot.At(x, y));
+    return v;
+}
+
+}  // namespace
+
+// After every arrangement the strips hold the bars and nothing of the
+// children: they equal what a full repaint of the frame draws.
+TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
+    DestroyWindow(client);
+    CLIENTCREATESTRUCT ccs;
+    ccs.hWindowMenu = windowMenu;
+    ccs.idFirstChild = 4100;
+    RECT fr;
+    GetClientRect(frame, &fr);
+    client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                          fr.right, fr.bottom, frame, MakeHandle<HMENU>(1), nullptr, &ccs);
+    HWND a = Child("a");
+    HWND b = Child("b");
+    HWND c = Child("c");
+    ASSERT_TRUE(a && b && c);
+    ptest::RunUntilIdle();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"beyond the corner", [&] { MoveWindow(a, int16_t(fr.right - 80), int16_t(fr.bottom - 60), 200, 150, TRUE); }},
+        {"tile", [&] { SendMessage(client, WM_MDITILE, 0, 0); }},
+        {"beyond again", [&] { MoveWindow(b, int16_t(fr.right - 50), 20, 200, 150, TRUE); }},
+        {"cascade", [&] { SendMessage(client, WM_MDICASCADE, 0, 0); }},
+        {"minimise", [&] { ShowWindow(c, SW_MINIMIZE); }},
+        {"restore the icon", [&] { ShowWindow(c, SW_RESTORE); }},
+        {"drag beyond", [&] { MoveWindow(c, int16_t(fr.right - 30), int16_t(fr.bottom - 30), 300, 200, TRUE); }},
+        {"move the frame", [&] { MoveWindow(frame, 40, 30, 600, 440, TRUE); }},
+        {"move it back", [&] { MoveWindow(frame, 0, 0, 640, 480, TRUE); }},
+        {"tile again", [&] { SendMessage(client, WM_MDITILE, 0, 0); }},
+    };
+    int withBars = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        ptest::RunUntilIdle();
+        const std::vector<uint32_t> seen = Strips(client);
+        if (!seen.empty()) ++withBars;
+        ShowWindow(frame, SW_HIDE);
+        ShowWindow(frame, SW_SHOW);
+        ptest::RunUntilIdle();
+        EXPECT_TRUE(seen == Strips(client)) << "the strips differ from a full repaint";
+    }
+    EXPECT_GT(withBars, 3);
+}

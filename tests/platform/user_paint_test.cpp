@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "platform/testing.h"
 #include "platform/user_internal.h"
@@ -98,6 +99,41 @@ TEST_F(UserPaintTest, ChildrenOfAParentWithoutClipChildrenEraseOnlyWhenAsked) {
         EXPECT_EQ(CountOf(WM_ERASEBKGND, child), c.childErases) << c.erase;
         EXPECT_EQ(CountOf(WM_ERASEBKGND, parent), c.childErases) << c.erase;
     }
+}
+
+// Of two overlapping siblings without WS_CLIPSIBLINGS the first made is asked
+// to paint first, so the one made later ends on top where they overlap.
+TEST_F(UserPaintTest, OverlappingSiblingsPaintInTheOrderOfTheWindowList) {
+    HWND parent = Top();
+    HWND first = CreateWindow("TestLog", "first", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, parent, nullptr, nullptr, nullptr);
+    HWND second = CreateWindow("TestLog", "second", WS_CHILD | WS_VISIBLE, 60, 20, 100, 40, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ptest::RunUntilIdle();
+    testsupport::MessageHook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if ((w != first && w != second) || m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT c;
+        GetClientRect(w, &c);
+        HBRUSH b = CreateSolidBrush(w == first ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        FillRect(dc, &c, b);
+        DeleteObject(b);
+        EndPaint(w, &ps);
+        *r = 0;
+        return true;
+    };
+    MessageLog().clear();
+    InvalidateRect(parent, nullptr, TRUE);
+    ptest::RunUntilIdle();
+    std::vector<HWND> order;
+    for (const auto& l : MessageLog())
+        if (l.msg == WM_PAINT && (l.hwnd == first || l.hwnd == second)) order.push_back(l.hwnd);
+    EXPECT_EQ(order, (std::vector<HWND>{first, second}));
+    POINT p{70, 30};
+    ClientToScreen(parent, &p);
+    ptest::Image shot = ptest::Screenshot();
+    EXPECT_EQ(shot.At(p.x, p.y) & 0xFFFFFF, 0x0000FFu) << "the later sibling is whole";
 }
 
 TEST_F(UserPaintTest, APaintHandlerThatRaisesLeavesTheCaretAsItWas) {

@@ -183,6 +183,34 @@ TEST_F(MainFrameTest, ClosingStoresTheRestoredRectangleAndTheState) {
     }
 }
 
+// The icon's rectangle never becomes the restored one: maximised, then
+// minimised, then restored or closed, the frame keeps its normal place.
+TEST_F(MainFrameTest, ClosingAfterMaximiseAndMinimiseStoresTheNormalRectangle) {
+    struct Case {
+        std::vector<int16_t> steps;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {{SW_SHOWMAXIMIZED, SW_MINIMIZE, SW_RESTORE}, "100 50 500 300 1"},
+        {{SW_SHOWMAXIMIZED, SW_MINIMIZE}, "100 50 500 300 2"},
+        {{SW_SHOWMAXIMIZED, SW_MINIMIZE, SW_RESTORE, SW_RESTORE}, "100 50 500 300 0"},
+        {{SW_MINIMIZE, SW_SHOWMAXIMIZED, SW_MINIMIZE, SW_RESTORE}, "100 50 500 300 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetPlacement("100 50 500 300 0");
+        zMainFrame* f = MakeFrame(SW_SHOWNORMAL);
+        ASSERT_NE(f, nullptr);
+        HWND h = f->HWindow;
+        for (int16_t step : c.steps) ShowWindow(h, step);
+        ptest::RunUntilIdle();
+        PostMessage(h, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(ptest::RunUntilIdle()) << "the quit message";
+        EXPECT_EQ(Placement(), c.stored);
+        DrainQueue();
+    }
+}
+
 TEST_F(MainFrameTest, SavedPlacementComesBackOnTheNextFrame) {
     SetPlacement("30 40 700 500 0");
     zMainFrame* f = MakeFrame();

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int16_t kPurchaseListId = 27600;
+constexpr int16_t kProductsListId = 31600;
 constexpr int16_t kFinderCategoryId = 25603;
 constexpr int16_t kFinderPublisherId = 25604;
 
@@ -82,6 +83,34 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
                       "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
                           " of " + std::to_string(c.right - c.left));
             }
+        } else if (name == "products") {
+            // Each line's price whole inside the list (the template's "System"
+            // font gives the system font's dialog units).
+            HWND list = ptest::FindChild(window, kProductsListId);
+            check(name, list != nullptr, "no list");
+            if (list == nullptr) return;
+            const int32_t lines = int32_t(SendMessage(list, LB_GETCOUNT, 0, 0));
+            check(name, lines == 2, "two lines");
+            const RECT c = ScreenRectOfClient(list);
+            // The price column: its tab stop (195 dialog units) and 13 characters of the list's font.
+            RECT stop{0, 0, 195, 0};
+            MapDialogRect(window, &stop);
+            HDC dc = GetDC(list);
+            const HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+            TEXTMETRIC tm{};
+            GetTextMetrics(dc, &tm);
+            if (old != nullptr) SelectObject(dc, old);
+            ReleaseDC(list, dc);
+            check(name, stop.right + 13 * tm.tmAveCharWidth <= c.right - c.left,
+                  "the price column fits: " + std::to_string(stop.right) + " + 13 x " + std::to_string(tm.tmAveCharWidth) +
+                      " in " + std::to_string(c.right - c.left));
+            const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+            for (int32_t row = 0; row < lines; ++row) {
+                const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
+                check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
+                      "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
+                          " of " + std::to_string(c.right - c.left));
+            }
         } else if (name == "quantity") {
             // The instruction line is whole: no neighbour's rectangle covers
             // it, and its text starts at its top.
@@ -94,6 +123,25 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
             check(name, !IntersectRect(&both, &p, &l), "the product name leaves room for the instruction");
             const int32_t ink = FirstInkRow(shot, l);
             check(name, ink >= l.top && ink <= l.top + (l.bottom - l.top) / 3, "the instruction's text from its top");
+        } else if (name == "minimised") {
+            // The frame's icon and title at the bottom of the desktop; nothing
+            // of the frame's menu bar or cards anywhere.
+            check(name, IsIconic(window) != 0, "iconic");
+            const RECT r = ptest::WindowScreenRect(window);
+            check(name, r.bottom - r.top < 60 && r.top > shot.height / 2, "an icon at the bottom");
+            const uint32_t desk = shot.At(shot.width - 1, 0);
+            int32_t outside = 0, inside = 0;
+            for (int32_t y = 0; y < shot.height; ++y)
+                for (int32_t x = 0; x < shot.width; ++x) {
+                    if (shot.At(x, y) == desk) continue;
+                    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) ++inside;
+                    else ++outside;
+                }
+            check(name, outside == 0, std::to_string(outside) + " pixels beside the icon");
+            check(name, inside > 100, "the icon's picture and title");
+            // No part of the icon answers for the frame's children.
+            POINT centre{int16_t((r.left + r.right) / 2), int16_t(r.top + 18)};
+            check(name, WindowFromPoint(centre) == window, "the icon is one window");
         } else if (name == "finder") {
             // The drop-down lists: no scroll bar beside the button, the field
             // as wide as the control.
@@ -114,6 +162,15 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
                 if (old != nullptr) SelectObject(dc, old);
                 ReleaseDC(combo, dc);
                 check(name, old != nullptr && tm.tmHeight == 15 && tm.tmWeight == 400, "its font");
+                // The edit part's whole border: its top row and left column are
+                // one dark line (a neighbouring static's fill erased them).
+                const int32_t field = (w.right - w.left) - (w.bottom - w.top);
+                int32_t gaps = 0;
+                for (int32_t x = w.left; x < w.left + field; ++x)
+                    if ((shot.At(x, w.top) & 0xFFFFFF) > 0x404040) ++gaps;
+                for (int32_t y = w.top; y < w.bottom; ++y)
+                    if ((shot.At(w.left, y) & 0xFFFFFF) > 0x404040) ++gaps;
+                check(name, gaps == 0, "the field's border, " + std::to_string(gaps) + " pixels missing");
             }
         }
     });
