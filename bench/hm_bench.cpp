@@ -3,9 +3,13 @@
 // round, in the default mode, with "BlockHdr" and with "CacheHdls". Each
 // benchmark reports its nanoseconds per pair, the baseline's and the ratio;
 // the switch modes also report their ratio to the default mode of this run.
+// Also: the default pair for blocks up to 64 KB, and free on a fragmented
+// heap with 1,000, 10,000 and 100,000 live handles.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -39,9 +43,15 @@ void MakeSizes() {
     }
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+// The thread's CPU time: on a shared machine, time spent preempted would
+// otherwise land on whichever side of a round was running.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
+
+double Seconds(double a, double b) { return b - a; }
 
 void RunPairs(benchmark::State& state, bool cache, bool header, bool isDefault) {
     MakeSizes();
@@ -49,7 +59,7 @@ void RunPairs(benchmark::State& state, bool cache, bool header, bool isDefault) 
     double hm = 0, base = 0;
     int64_t pairs = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        auto t0 = Now();
         for (int k = 0; k < kPairs; ++k) {
             HMHdl h = HMAlloc(gSizes[k & 63], 0, kHMNoFill, __FILE__, __LINE__);
             auto* p = static_cast<char*>(HMLock(h, __FILE__, __LINE__));
@@ -58,14 +68,14 @@ void RunPairs(benchmark::State& state, bool cache, bool header, bool isDefault) 
             HMUnlock(h, __FILE__, __LINE__);
             HMFree(h, __FILE__, __LINE__);
         }
-        auto t1 = std::chrono::steady_clock::now();
+        auto t1 = Now();
         for (int k = 0; k < kPairs; ++k) {
             auto* p = static_cast<char*>(std::malloc(size_t(gSizes[k & 63])));
             p[0] = 1;
             benchmark::DoNotOptimize(p);
             std::free(p);
         }
-        auto t2 = std::chrono::steady_clock::now();
+        auto t2 = Now();
         hm += Seconds(t0, t1);
         base += Seconds(t1, t2);
         pairs += kPairs;
@@ -82,18 +92,105 @@ void BM_PairDefault(benchmark::State& state) { RunPairs(state, false, false, tru
 void BM_PairBlockHdr(benchmark::State& state) { RunPairs(state, false, true, false); }
 void BM_PairCacheHdls(benchmark::State& state) { RunPairs(state, true, true, false); }
 
-// Free on a fragmented heap with many live handles, against the same with 1,000.
+// The default pair over 16 B to 64 KB (log-spread sizes; blocks above 9,999
+// bytes are global blocks) against malloc/free of the same sizes.
+void BM_PairUpTo64K(benchmark::State& state) {
+    int32_t sizes[64];
+    uint32_t x = 777;
+    for (int32_t& s : sizes) {
+        x = x * 1103515245u + 12345u;
+        s = int32_t(16.0 * std::pow(4096.0, double((x >> 8) % 1000) / 999.0));
+    }
+    double hm = 0, base = 0;
+    int64_t pairs = 0;
+    for (auto _ : state) {
+        auto t0 = Now();
+        for (int k = 0; k < kPairs; ++k) {
+            int32_t n = sizes[k & 63];
+            HMHdl h = HMAlloc(n, n > kHMMaxBlock ? kHMLarge : 0, kHMNoFill, __FILE__, __LINE__);
+            auto* p = static_cast<char*>(HMLock(h, __FILE__, __LINE__));
+            p[0] = 1;
+            benchmark::DoNotOptimize(p);
+            HMUnlock(h, __FILE__, __LINE__);
+            HMFree(h, __FILE__, __LINE__);
+        }
+        auto t1 = Now();
+        for (int k = 0; k < kPairs; ++k) {
+            auto* p = static_cast<char*>(std::malloc(size_t(sizes[k & 63])));
+            p[0] = 1;
+            benchmark::DoNotOptimize(p);
+            std::free(p);
+        }
+        auto t2 = Now();
+        hm += Seconds(t0, t1);
+        base += Seconds(t1, t2);
+        pairs += kPairs;
+    }
+    const double hmNs = 1e9 * hm / double(pairs), baseNs = 1e9 * base / double(pairs);
+    state.counters["hm_ns"] = hmNs;
+    state.counters["malloc_ns"] = baseNs;
+    state.counters["ratio"] = hmNs / baseNs;
+}
+
+// Free of a block anywhere in a fragmented heap (a quarter of the blocks
+// freed, 16-24 bytes each) with N live handles, then the same size allocated
+// again; against malloc/free doing the same over N live blocks in the same
+// rounds, and against the heap manager with 1,000 live handles of this run.
+double gFree1000Ns = 0;
+
 void BM_FreeWithLiveHandles(benchmark::State& state) {
     const int32_t live = int32_t(state.range(0));
+    const int32_t made = live / 3 * 4;
+    auto sizeOf = [](int32_t i) { return 16 + (i % 3) * 4; };
     std::vector<HMHdl> keep;
-    keep.reserve(size_t(live));
-    for (int32_t i = 0; i < live; ++i) keep.push_back(HMAlloc(16 + (i * 37) % 200, 0, kHMNoFill, __FILE__, __LINE__));
-    for (int32_t i = 0; i < live; i += 2) HMFree(keep[size_t(i)], __FILE__, __LINE__);  // fragment
+    std::vector<void*> plain;
+    keep.reserve(size_t(made));
+    plain.reserve(size_t(made));
+    for (int32_t i = 0; i < made; ++i) {
+        HMHdl h = HMAlloc(sizeOf(i), 0, kHMNoFill, __FILE__, __LINE__);
+        void* p = std::malloc(size_t(sizeOf(i)));
+        if (i % 4 == 0) {  // fragment
+            HMFree(h, __FILE__, __LINE__);
+            std::free(p);
+        } else {
+            keep.push_back(h);
+            plain.push_back(p);
+        }
+    }
+    const uint32_t n = uint32_t(keep.size());
+    double hm = 0, base = 0;
+    int64_t ops = 0;
     for (auto _ : state) {
-        HMHdl h = HMAlloc(64, 0, kHMNoFill, __FILE__, __LINE__);
-        HMFree(h, __FILE__, __LINE__);
+        uint32_t x = 99;
+        auto t0 = Now();
+        for (int k = 0; k < kPairs; ++k) {
+            x = x * 1103515245u + 12345u;
+            size_t j = size_t((x >> 8) % n);
+            HMFree(keep[j], __FILE__, __LINE__);
+            keep[j] = HMAlloc(sizeOf(int32_t(j)), 0, kHMNoFill, __FILE__, __LINE__);
+        }
+        auto t1 = Now();
+        x = 99;
+        for (int k = 0; k < kPairs; ++k) {
+            x = x * 1103515245u + 12345u;
+            size_t j = size_t((x >> 8) % n);
+            std::free(plain[j]);
+            plain[j] = std::malloc(size_t(sizeOf(int32_t(j))));
+            benchmark::DoNotOptimize(plain[j]);
+        }
+        auto t2 = Now();
+        hm += Seconds(t0, t1);
+        base += Seconds(t1, t2);
+        ops += kPairs;
     }
     for (HMHdl& h : keep) HMFree(h, __FILE__, __LINE__);
+    for (void* p : plain) std::free(p);
+    const double hmNs = 1e9 * hm / double(ops), baseNs = 1e9 * base / double(ops);
+    state.counters["hm_ns"] = hmNs;
+    state.counters["malloc_ns"] = baseNs;
+    state.counters["ratio"] = hmNs / baseNs;
+    if (live == 1000) gFree1000Ns = hmNs;
+    else if (gFree1000Ns > 0) state.counters["vs_1000"] = hmNs / gFree1000Ns;
 }
 
 }  // namespace
@@ -101,4 +198,5 @@ void BM_FreeWithLiveHandles(benchmark::State& state) {
 BENCHMARK(BM_PairDefault);
 BENCHMARK(BM_PairBlockHdr);
 BENCHMARK(BM_PairCacheHdls);
-BENCHMARK(BM_FreeWithLiveHandles)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_PairUpTo64K);
+BENCHMARK(BM_FreeWithLiveHandles)->Arg(1000)->Arg(10000)->Arg(100000);

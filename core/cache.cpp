@@ -251,8 +251,17 @@ void zCache::SetObjectPuntState(int32_t key, bool puntable) {
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) CacheError(503, 2646, (unsigned long)MaskedKey(key));
+    SetPuntable(slot, puntable);
+}
+
+void zCache::SetPuntable(int16_t slot, bool puntable) {
     Slot* s = SlotAt(slot);
     s->word = uint16_t(puntable ? (s->word | kPuntable) : (s->word & ~kPuntable));
+}
+
+void zCache::MarkUsed(int16_t slot) {
+    Slot* s = SlotAt(slot);
+    s->word = uint16_t(s->word & ~kEligible);
 }
 
 void zCache::RemoveObject(int32_t key) {
@@ -271,8 +280,7 @@ bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) return false;
-    Slot* s = SlotAt(slot);
-    s->word = uint16_t(s->word & ~kEligible);
+    MarkUsed(slot);
     int32_t n = count < 0 ? mObjectSize : std::min(count, mObjectSize);
     if (n > 0 && destination != nullptr) std::memcpy(destination, DataAt(slot), size_t(n));
     return true;

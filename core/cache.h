@@ -46,6 +46,13 @@ public:
         zCache* mCache;
     };
 
+protected:
+    // For one-lookup operations of derived caches, under a LockGuard: the
+    // object data of a held slot; marking it used; setting its punt state.
+    unsigned char* ObjectData(int16_t slot) const { return DataAt(slot); }
+    void MarkUsed(int16_t slot);
+    void SetPuntable(int16_t slot, bool puntable);
+
 private:
     friend class zCacheIter;
     struct Slot;

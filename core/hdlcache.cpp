@@ -42,7 +42,9 @@ Entry Unpack(const unsigned char* in) {
 
 }  // namespace
 
-zHdlCache::zHdlCache() : zCache(kEntrySize, -1, false) {}
+zHdlCache::zHdlCache() : zCache(kEntrySize, -1, false), mHold(nullptr) { mHold = new LockGuard(this); }
+
+zHdlCache::~zHdlCache() { delete mHold; }
 
 void zHdlCache::Add(uint32_t id, HMIValue value) {
     unsigned char bytes[kEntrySize];
@@ -65,10 +67,28 @@ void zHdlCache::Invalidate(uint32_t id) {
 }
 
 bool zHdlCache::Find(uint32_t id, HMIValue& value) {
-    unsigned char bytes[kEntrySize];
-    if (!GetObject(int32_t(id), bytes)) return false;
-    Entry e = Unpack(bytes);
+    LockGuard guard(this);
+    int16_t bucket = 0;
+    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+    if (slot == -1) return false;
+    MarkUsed(slot);
+    Entry e = Unpack(ObjectData(slot));
     if (!e.valid) return false;
+    value = e.value;
+    return true;
+}
+
+bool zHdlCache::Take(uint32_t id, HMIValue& value) {
+    LockGuard guard(this);
+    int16_t bucket = 0;
+    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+    if (slot == -1) return false;
+    unsigned char* data = ObjectData(slot);
+    Entry e = Unpack(data);
+    if (!e.valid) return false;
+    MarkUsed(slot);
+    data[4] = 0;
+    SetPuntable(slot, true);
     value = e.value;
     return true;
 }

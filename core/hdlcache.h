@@ -10,6 +10,7 @@
 class zHdlCache : public zCache {
 public:
     zHdlCache();
+    ~zHdlCache() override;
     void Add(uint32_t id, HMIValue value);
     void Change(uint32_t id, HMIValue value);
     // Marks the entry freed (and puntable); an absent id is an error.
@@ -18,6 +19,14 @@ public:
     HMIValue Lookup(uint32_t id, const char* operation);
     // The value of a valid id; false for a freed or unknown one, without a report.
     bool Find(uint32_t id, HMIValue& value);
+    // Find and Invalidate in one lookup: false (and nothing changed) for a
+    // freed or unknown id.
+    bool Take(uint32_t id, HMIValue& value);
+
+private:
+    // Keeps the blocks locked from construction to destruction, so that each
+    // heap-manager call's lookup costs no lock and unlock of its own.
+    LockGuard* mHold;
 };
 
 // Walks the valid entries.

@@ -125,15 +125,18 @@ HMIValue Map(HMHdl hdl, int16_t operationId) {
 
 unsigned char* LockBlock(HMIValue value) { return static_cast<unsigned char*>(HMILock(value)); }
 
+const unsigned char kUnderGuard[kHMGuardSize] = {0xF0, 0xF1, 0xF2, 0xF3, 0xF0, 0xF1, 0xF2, 0xF3,
+                                                 0xF0, 0xF1, 0xF2, 0xF3, 0xF0, 0xF1, 0xF2, 0xF3};
+const unsigned char kOverGuard[kHMGuardSize] = {0xE0, 0xE1, 0xE2, 0xE3, 0xE0, 0xE1, 0xE2, 0xE3,
+                                                0xE0, 0xE1, 0xE2, 0xE3, 0xE0, 0xE1, 0xE2, 0xE3};
+
+const unsigned char* GuardPattern(uint8_t first) { return first == 0xF0 ? kUnderGuard : kOverGuard; }
+
 bool GuardBytesOk(const unsigned char* p, uint8_t first) {
-    for (int i = 0; i < kHMGuardSize; ++i)
-        if (p[i] != uint8_t(first + (i & 3))) return false;
-    return true;
+    return std::memcmp(p, GuardPattern(first), kHMGuardSize) == 0;
 }
 
-void WriteGuardBytes(unsigned char* p, uint8_t first) {
-    for (int i = 0; i < kHMGuardSize; ++i) p[i] = uint8_t(first + (i & 3));
-}
+void WriteGuardBytes(unsigned char* p, uint8_t first) { std::memcpy(p, GuardPattern(first), kHMGuardSize); }
 
 // The header's user size, cut to what the low-level block can hold.
 uint32_t SafeUserSize(const unsigned char* block, HMIValue value) {
@@ -263,8 +266,9 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         if (gBlockHdr) {
             Put32(block + kOffMagic, kMagic);
             Put32(block + kOffHandle, hdl);
-            std::memset(block + kOffFile, 0, kFileField);
-            std::strncpy(reinterpret_cast<char*>(block + kOffFile), file, kFileField - 1);
+            size_t n = strnlen(file, kFileField - 1);
+            std::memcpy(block + kOffFile, file, n);
+            std::memset(block + kOffFile + n, 0, size_t(kFileField) - n);
             Put32(block + kOffLine, uint32_t(line));
             Put16(block + kOffReallocs, 0);
             Put16(block + kOffLocks, 0);
@@ -323,7 +327,10 @@ void HMFree(HMHdl& hdl, const char* file, int32_t line) {
     if (hdl == 0) return;
     HMHdl h = hdl;
     hdl = 0;
-    HMIValue value = Map(h, 2635);
+    HMIValue value = h;
+    // With caching the id is mapped and invalidated in one lookup.
+    bool taken = gCacheHdls && gHdlCache->Take(h, value);
+    if (gCacheHdls && !taken) value = Map(h, 2635);
     bool damaged = false;
     if (gBlockHdr) {
         // The report runs inside a handler of its own only when there is damage to report.
@@ -332,7 +339,7 @@ void HMFree(HMHdl& hdl, const char* file, int32_t line) {
         if (block != nullptr) HMIUnlock(value);
         if (!intact) zTry([&] { CheckGuardsOf(h, value, 818); }, [&](int16_t) { damaged = true; });
     }
-    if (gCacheHdls) gHdlCache->Invalidate(h);
+    if (gCacheHdls && !taken) gHdlCache->Invalidate(h);
     --gLive;
     ++gLifeFrees;
     HMIFree(value);

@@ -114,8 +114,8 @@ SubHeap* FindHeap(UINT selector) {
 
 void FreeInHeap(SubHeap* e, HMIValue value) {
     if (e->selector != SelectorOf(value)) AssertFailure("hmwin", 689);
-    uint32_t size = LocalSize(e->selector, LocalOf(value));
-    if (LocalFree(e->selector, LocalOf(value)) != nullptr) AssertFailure("hmwin", 689);
+    UINT size = 0;
+    if (LocalFree(e->selector, LocalOf(value), &size) != nullptr) AssertFailure("hmwin", 689);
     e->estimate += size;
     --e->blocks;
     --gLocalAllocs;

@@ -63,8 +63,9 @@ void zStr::Allocate(uint32_t n) {
     if (mText == nullptr) {
         uint16_t capacity = Capacity(n);
         uint16_t recorded = uint16_t(capacity + kBlockExtra);
-        // One byte past the recorded size keeps a NUL that no index reaches.
-        HMHdl hdl = HMAlloc(int32_t(recorded) + 1, kHMNoFill, 0, kModule, 2266);
+        // One byte past the recorded size keeps a NUL that no index reaches
+        // (the memset below clears it with the text).
+        HMHdl hdl = HMAlloc(int32_t(recorded) + 1, 0, kHMNoFill, kModule, 2266);
         char* block = static_cast<char*>(HMLock(hdl, kModule, 2267));
         WriteHeader(block, hdl, recorded);
         mText = block + kHeaderSize;

@@ -16,10 +16,11 @@ constexpr uint32_t kMaxHandle = 0xFFFF;
 constexpr DWORD kFreeClamp = 0x7FFFFFFF;
 
 // A local heap over offsets of its global block. Blocks are a 4-byte header
-// (16-bit total size with bit 0 = in use, 16-bit size asked for) followed by
-// the data; headers sit at offsets 4 mod 8 so data is 8-aligned. Free blocks
-// keep the offset of the next free header (address order, 0 = end) in their
-// first data word.
+// (16-bit total size with bit 0 = in use and bit 1 = the block before is
+// free, 16-bit size asked for) followed by the data; headers sit at offsets
+// 4 mod 8 so data is 8-aligned. A free block keeps its previous and next
+// free blocks (header offsets, 0 = none) at +2 and +4 and its size in its
+// last two bytes, so freeing merges with both neighbours without a walk.
 struct LocalHeap {
     uint32_t first = 0;  // first header
     uint32_t limit = 0;  // one past the last byte of the last block
@@ -28,6 +29,9 @@ struct LocalHeap {
 
 constexpr uint32_t kLocalHeader = 4;
 constexpr uint32_t kLocalGrain = 8;
+constexpr uint32_t kUsedBit = 1;
+constexpr uint32_t kPrevFreeBit = 2;
+constexpr uint32_t kSizeMask = ~(kLocalGrain - 1) & 0xFFFF;
 
 struct GlobalBlock {
     unsigned char* mem = nullptr;
@@ -55,10 +59,13 @@ struct MemState {
     FaultState faults;
 };
 
-// Never destroyed: blocks may be freed by the last static finaliser.
-MemState& State() {
-    static MemState* state = new MemState;
-    return *state;
+// Never destroyed: blocks may be freed by the last static finaliser. A plain
+// pointer (constant-initialised) so that the check inlines.
+MemState* gState = nullptr;
+
+inline MemState& State() {
+    if (gState == nullptr) gState = new MemState;
+    return *gState;
 }
 
 bool InjectFailure() {
@@ -129,24 +136,21 @@ DWORD SystemFreeMemory() {
 
 // Local heap helpers; every access goes through the block's current base.
 uint16_t Get16(const unsigned char* base, uint32_t at) {
-    return uint16_t(base[at] | (base[at + 1] << 8));
+    uint16_t v;
+    std::memcpy(&v, base + at, 2);
+    return v;
 }
 
 void Put16(unsigned char* base, uint32_t at, uint32_t v) {
-    base[at] = uint8_t(v & 0xFF);
-    base[at + 1] = uint8_t((v >> 8) & 0xFF);
+    uint16_t w = uint16_t(v);
+    std::memcpy(base + at, &w, 2);
 }
 
-uint32_t BlockSize(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr) & ~1u; }
-bool BlockUsed(const unsigned char* base, uint32_t hdr) { return (Get16(base, hdr) & 1u) != 0; }
-uint32_t NextFree(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr + kLocalHeader); }
-void SetNextFree(unsigned char* base, uint32_t hdr, uint32_t next) { Put16(base, hdr + kLocalHeader, next); }
-
-void MakeFree(unsigned char* base, uint32_t hdr, uint32_t size, uint32_t next) {
-    Put16(base, hdr, size);
-    Put16(base, hdr + 2, 0);
-    SetNextFree(base, hdr, next);
-}
+uint32_t BlockSize(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr) & kSizeMask; }
+bool BlockUsed(const unsigned char* base, uint32_t hdr) { return (Get16(base, hdr) & kUsedBit) != 0; }
+bool PrevFree(const unsigned char* base, uint32_t hdr) { return (Get16(base, hdr) & kPrevFreeBit) != 0; }
+uint32_t PrevLink(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr + 2); }
+uint32_t NextLink(const unsigned char* base, uint32_t hdr) { return Get16(base, hdr + 4); }
 
 uint32_t LocalNeed(uint32_t bytes) {
     uint32_t need = (bytes + kLocalHeader + kLocalGrain - 1) & ~(kLocalGrain - 1);
@@ -180,64 +184,87 @@ uint32_t UsedHeader(const HeapRef& r, HLOCAL mem) {
     return hdr;
 }
 
-// Removes free block hdr from the list (prev is its predecessor, 0 = head).
-void Unlink(HeapRef& r, uint32_t prev, uint32_t hdr) {
-    uint32_t next = NextFree(r.base, hdr);
+// Sets or clears the previous-block-free mark of the block after [hdr, hdr + size).
+void MarkNext(HeapRef& r, uint32_t hdr, uint32_t size, bool prevFree) {
+    uint32_t next = hdr + size;
+    if (next >= r.heap->limit) return;
+    uint32_t word = Get16(r.base, next);
+    Put16(r.base, next, prevFree ? (word | kPrevFreeBit) : (word & ~kPrevFreeBit));
+}
+
+void Unlink(HeapRef& r, uint32_t hdr) {
+    uint32_t prev = PrevLink(r.base, hdr);
+    uint32_t next = NextLink(r.base, hdr);
     if (prev == 0)
         r.heap->freeHead = next;
     else
-        SetNextFree(r.base, prev, next);
+        Put16(r.base, prev + 4, next);
+    if (next != 0) Put16(r.base, next + 2, prev);
 }
 
-// Puts the free block hdr of size into the list in address order and merges
-// it with free neighbours.
-void InsertFree(HeapRef& r, uint32_t hdr, uint32_t size) {
+// Writes [hdr, hdr + size) as one free block at the head of the list. Its
+// neighbours must not be free.
+void PushFree(HeapRef& r, uint32_t hdr, uint32_t size) {
     unsigned char* base = r.base;
-    uint32_t prev = 0;
-    uint32_t cur = r.heap->freeHead;
-    while (cur != 0 && cur < hdr) {
-        prev = cur;
-        cur = NextFree(base, cur);
-    }
-    MakeFree(base, hdr, size, cur);
-    if (prev == 0)
-        r.heap->freeHead = hdr;
-    else
-        SetNextFree(base, prev, hdr);
-    if (cur != 0 && hdr + size == cur) {
-        size += BlockSize(base, cur);
-        MakeFree(base, hdr, size, NextFree(base, cur));
-    }
-    if (prev != 0 && prev + BlockSize(base, prev) == hdr) {
-        MakeFree(base, prev, BlockSize(base, prev) + size, NextFree(base, hdr));
-    }
+    uint32_t head = r.heap->freeHead;
+    Put16(base, hdr, size);
+    Put16(base, hdr + 2, 0);
+    Put16(base, hdr + 4, head);
+    Put16(base, hdr + size - 2, size);
+    if (head != 0) Put16(base, head + 2, hdr);
+    r.heap->freeHead = hdr;
+    MarkNext(r, hdr, size, true);
 }
 
-void MarkUsed(unsigned char* base, uint32_t hdr, uint32_t size, uint32_t bytes) {
-    Put16(base, hdr, size | 1u);
-    Put16(base, hdr + 2, bytes);
+// Frees [hdr, hdr + size), merging it with free neighbours. prevFree says
+// whether the block before it is free.
+void InsertFree(HeapRef& r, uint32_t hdr, uint32_t size, bool prevFree) {
+    unsigned char* base = r.base;
+    // A block merged into the one before stops looking live (a second free is refused).
+    Put16(base, hdr, size);
+    uint32_t next = hdr + size;
+    if (next < r.heap->limit && !BlockUsed(base, next)) {
+        Unlink(r, next);
+        size += BlockSize(base, next);
+    }
+    if (prevFree) {
+        uint32_t prevSize = Get16(base, hdr - 2);
+        hdr -= prevSize;
+        Unlink(r, hdr);
+        size += prevSize;
+    }
+    PushFree(r, hdr, size);
 }
 
-// Cuts a used block down to need bytes, returning the tail to the free list.
-void Trim(HeapRef& r, uint32_t hdr, uint32_t need, uint32_t bytes) {
-    uint32_t size = BlockSize(r.base, hdr);
+// Marks [hdr, hdr + size) used for bytes, keeping its previous-free mark.
+void MarkUsed(HeapRef& r, uint32_t hdr, uint32_t size, uint32_t bytes) {
+    uint32_t keep = Get16(r.base, hdr) & kPrevFreeBit;
+    Put16(r.base, hdr, size | kUsedBit | keep);
+    Put16(r.base, hdr + 2, bytes);
+}
+
+// Makes the used block hdr, now spanning size bytes, need bytes long,
+// returning the tail to the free list.
+void Trim(HeapRef& r, uint32_t hdr, uint32_t size, uint32_t need, uint32_t bytes) {
     if (size - need >= kLocalGrain) {
-        MarkUsed(r.base, hdr, need, bytes);
-        InsertFree(r, hdr + need, size - need);
+        MarkUsed(r, hdr, need, bytes);
+        InsertFree(r, hdr + need, size - need, false);
     } else {
-        MarkUsed(r.base, hdr, size, bytes);
+        MarkUsed(r, hdr, size, bytes);
+        MarkNext(r, hdr, size, false);
     }
 }
 
+// First fit from the most recently freed block.
 uint32_t HeapAlloc(HeapRef& r, uint32_t bytes) {
     uint32_t need = LocalNeed(bytes);
-    uint32_t prev = 0;
-    for (uint32_t cur = r.heap->freeHead; cur != 0; prev = cur, cur = NextFree(r.base, cur)) {
+    for (uint32_t cur = r.heap->freeHead; cur != 0; cur = NextLink(r.base, cur)) {
         uint32_t size = BlockSize(r.base, cur);
         if (size < need) continue;
-        Unlink(r, prev, cur);
-        MarkUsed(r.base, cur, size, bytes);
-        Trim(r, cur, need, bytes);
+        Unlink(r, cur);
+        // A free block never follows another free one.
+        Put16(r.base, cur, 0);
+        Trim(r, cur, size, need, bytes);
         return cur;
     }
     return 0;
@@ -363,9 +390,10 @@ BOOL LocalInit(UINT selector, UINT start, UINT end) {
     auto heap = std::make_unique<LocalHeap>();
     heap->first = first;
     heap->limit = first + length;
-    heap->freeHead = first;
-    MakeFree(b->mem, first, length, 0);
+    heap->freeHead = 0;
     b->heap = std::move(heap);
+    HeapRef r = FindHeap(selector);
+    PushFree(r, first, length);
     return TRUE;
 }
 
@@ -392,18 +420,16 @@ HLOCAL LocalReAlloc(UINT selector, HLOCAL mem, UINT bytes, UINT flags) {
             std::memset(r.base + at + kLocalHeader + oldBytes, 0, bytes - oldBytes);
     };
     if (need <= size) {
-        Trim(r, hdr, need, bytes);
+        Trim(r, hdr, size, need, bytes);
         zeroTail(hdr);
         return mem;
     }
     // Grow into a free neighbour.
     uint32_t next = hdr + size;
     if (next < r.heap->limit && !BlockUsed(r.base, next) && size + BlockSize(r.base, next) >= need) {
-        uint32_t prev = 0;
-        for (uint32_t cur = r.heap->freeHead; cur != 0 && cur != next; cur = NextFree(r.base, cur)) prev = cur;
-        Unlink(r, prev, next);
-        MarkUsed(r.base, hdr, size + BlockSize(r.base, next), bytes);
-        Trim(r, hdr, need, bytes);
+        uint32_t merged = size + BlockSize(r.base, next);
+        Unlink(r, next);
+        Trim(r, hdr, merged, need, bytes);
         zeroTail(hdr);
         return mem;
     }
@@ -412,16 +438,22 @@ HLOCAL LocalReAlloc(UINT selector, HLOCAL mem, UINT bytes, UINT flags) {
     if (fresh == 0) return nullptr;
     std::memcpy(r.base + fresh + kLocalHeader, r.base + hdr + kLocalHeader, oldBytes);
     zeroTail(fresh);
-    InsertFree(r, hdr, size);
+    InsertFree(r, hdr, size, PrevFree(r.base, hdr));
     return MakeHandle<HLOCAL>(fresh + kLocalHeader);
 }
 
 HLOCAL LocalFree(UINT selector, HLOCAL mem) {
+    UINT size = 0;
+    return LocalFree(selector, mem, &size);
+}
+
+HLOCAL LocalFree(UINT selector, HLOCAL mem, UINT* size) {
     HeapRef r = FindHeap(selector);
     if (r.heap == nullptr) return mem;
     uint32_t hdr = UsedHeader(r, mem);
     if (hdr == 0) return mem;
-    InsertFree(r, hdr, BlockSize(r.base, hdr));
+    *size = Get16(r.base, hdr + 2);
+    InsertFree(r, hdr, BlockSize(r.base, hdr), PrevFree(r.base, hdr));
     return nullptr;
 }
 

@@ -53,6 +53,8 @@ HLOCAL LocalAlloc(UINT selector, UINT flags, UINT bytes);
 // With LMEM_MOVEABLE the block may move inside its heap.
 HLOCAL LocalReAlloc(UINT selector, HLOCAL mem, UINT bytes, UINT flags);
 HLOCAL LocalFree(UINT selector, HLOCAL mem);  // null on success
+// The same, also giving the size the block had.
+HLOCAL LocalFree(UINT selector, HLOCAL mem, UINT* size);
 UINT LocalSize(UINT selector, HLOCAL mem);    // the size asked for
 
 // Copies count bytes (blocks may exceed 64 KB; overlapping ranges are safe).

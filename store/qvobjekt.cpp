@@ -173,7 +173,7 @@ void zObjectFile::Close() { mFile.Close(); }
 
 bool zObjectFile::EnsureDirectory() {
     if (mpDirectory) return true;
-    mDirectoryHdl = HMAlloc(kObjectDirectoryBytes, kHMNoFill, 0, kModule, 120);
+    mDirectoryHdl = HMAlloc(kObjectDirectoryBytes, 0, kHMNoFill, kModule, 120);
     if (mDirectoryHdl == 0) return false;
     mpDirectory = static_cast<zObjectEntry*>(HMLock(mDirectoryHdl, kModule, 121));
     std::memset(mpDirectory, 0, size_t(kObjectDirectoryBytes));
@@ -248,8 +248,8 @@ void zObjectFile::LoadObject(int16_t n, zObjectBlock& out, int32_t extra) {
     SeekObject(n, size);
     int32_t total = int32_t(size) + extra;
     if (total < 1) total = 1;
-    int16_t flags = int16_t(kHMNoFill | (total > kHMMaxBlock ? kHMLarge : 0));
-    out.mHdl = HMAlloc(total, flags, 0, kModule, 230);
+    int16_t flags = total > kHMMaxBlock ? kHMLarge : 0;
+    out.mHdl = HMAlloc(total, flags, kHMNoFill, kModule, 230);
     out.mpData = HMLock(out.mHdl, kModule, 231);
     out.mlSize = int32_t(size);
     char* data = static_cast<char*>(out.mpData);
@@ -296,7 +296,7 @@ bool zObjectFile::CopyFileIn(const zFileSpec& spec, int16_t index) {
     e.mlOffset = uint32_t(mFile.Size());
     mFile.Seek(int32_t(e.mlOffset), 0);
     source.Rewind();
-    HMHdl hdl = HMAlloc(kCopyBuffer, kHMNoFill, 0, kModule, 300);
+    HMHdl hdl = HMAlloc(kCopyBuffer, 0, kHMNoFill, kModule, 300);
     zHMHandle owner(hdl);
     zHMLock lock(hdl);
     int32_t remaining = size;

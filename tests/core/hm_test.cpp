@@ -492,8 +492,8 @@ TEST_F(HM, FailedHeaderLockFreesTheBlockAndItsEntry) {
     int32_t live = HMLiveCount();
     int32_t globals = HMIGlobalAllocs();
     int32_t locals = HMILocalAllocs();
-    // With CacheHdls the handle cache locks its three blocks first.
-    gmem_test::FailLock(kWantCache ? 4 : 1);
+    // The handle cache keeps its blocks locked: the first lock is the block's.
+    gmem_test::FailLock(1);
     DiagCapture capture;
     Raised r = Catch([] { HMAlloc(20, 0, 0x33, "lock.cpp", 5); });
     EXPECT_EQ(r.code, kErrLowMemory);
