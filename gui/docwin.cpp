@@ -37,27 +37,7 @@ constexpr int16_t kAccessWrite = 2;
 constexpr int16_t kAccessReadWrite = 3;
 
 // The numbers in use until the program hands in its own set.
-class OwnNumbers : public zRecordSet {
-public:
-    void RecordsClear() override { mValues.clear(); }
-    void RecordsAdd(int32_t value) override { mValues.insert(value); }
-    void RecordsRemove(int32_t value) override { mValues.erase(value); }
-    bool RecordsContain(int32_t value) const override { return mValues.count(value) != 0; }
-    int32_t RecordsCount() const override { return int32_t(mValues.size()); }
-    int32_t RecordsNext(int32_t value) const override {
-        auto it = mValues.lower_bound(value);
-        return it == mValues.end() ? -1 : *it;
-    }
-    bool RecordsBounds(int32_t& lo, int32_t& hi) const override {
-        if (mValues.empty()) return false;
-        lo = *mValues.begin();
-        hi = *mValues.rbegin();
-        return true;
-    }
-
-private:
-    std::set<int32_t> mValues;
-};
+using OwnNumbers = zPlainRecordSet;
 
 OwnNumbers gOwnNumbers;
 zRecordSet* gNumbers = nullptr;

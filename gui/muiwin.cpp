@@ -411,27 +411,7 @@ constexpr int16_t kNoMatchId = 3423;
 constexpr int16_t kChooseMargin = 20;
 
 // The chosen numbers of ChooseSeveral.
-class ChosenIndexes : public zRecordSet {
-public:
-    void RecordsClear() override { mValues.clear(); }
-    void RecordsAdd(int32_t value) override { mValues.insert(value); }
-    void RecordsRemove(int32_t value) override { mValues.erase(value); }
-    bool RecordsContain(int32_t value) const override { return mValues.count(value) != 0; }
-    int32_t RecordsCount() const override { return int32_t(mValues.size()); }
-    int32_t RecordsNext(int32_t value) const override {
-        auto it = mValues.lower_bound(value);
-        return it == mValues.end() ? -1 : *it;
-    }
-    bool RecordsBounds(int32_t& lo, int32_t& hi) const override {
-        if (mValues.empty()) return false;
-        lo = *mValues.begin();
-        hi = *mValues.rbegin();
-        return true;
-    }
-
-private:
-    std::set<int32_t> mValues;
-};
+using ChosenIndexes = zPlainRecordSet;
 
 bool IsTextAt(const zStrVec& texts, int16_t i, const zStr& text) { return zStr(texts.Text(i)) == text; }
 

@@ -38,25 +38,7 @@ public:
     }
 };
 
-class TestSet : public zRecordSet {
-public:
-    void RecordsClear() override { values.clear(); }
-    void RecordsAdd(int32_t value) override { values.insert(value); }
-    void RecordsRemove(int32_t value) override { values.erase(value); }
-    bool RecordsContain(int32_t value) const override { return values.count(value) != 0; }
-    int32_t RecordsCount() const override { return int32_t(values.size()); }
-    int32_t RecordsNext(int32_t value) const override {
-        auto it = values.lower_bound(value);
-        return it == values.end() ? -1 : *it;
-    }
-    bool RecordsBounds(int32_t& lo, int32_t& hi) const override {
-        if (values.empty()) return false;
-        lo = *values.begin();
-        hi = *values.rbegin();
-        return true;
-    }
-    std::set<int32_t> values;
-};
+using TestSet = zPlainRecordSet;
 
 Items Numbered(int n) {
     Items out;

@@ -27,27 +27,7 @@ namespace {
 using Items = std::vector<std::string>;
 using Sel = std::vector<int16_t>;
 
-class TestSet : public zRecordSet {
-public:
-    TestSet() = default;
-    TestSet(std::initializer_list<int32_t> v) : values(v) {}
-    void RecordsClear() override { values.clear(); }
-    void RecordsAdd(int32_t value) override { values.insert(value); }
-    void RecordsRemove(int32_t value) override { values.erase(value); }
-    bool RecordsContain(int32_t value) const override { return values.count(value) != 0; }
-    int32_t RecordsCount() const override { return int32_t(values.size()); }
-    int32_t RecordsNext(int32_t value) const override {
-        auto it = values.lower_bound(value);
-        return it == values.end() ? -1 : *it;
-    }
-    bool RecordsBounds(int32_t& lo, int32_t& hi) const override {
-        if (values.empty()) return false;
-        lo = *values.begin();
-        hi = *values.rbegin();
-        return true;
-    }
-    std::set<int32_t> values;
-};
+using TestSet = zPlainRecordSet;
 
 zStrVec Texts(std::initializer_list<const char*> texts) {
     zStrVec v;
