@@ -7,6 +7,7 @@
 #include "core/except.h"
 #include "core/modinit.h"
 #include "core/str.h"
+#include "core/swap.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ const zFourCharCode kNoName("????");
     text += FourCharCodeText(name);
     text += after;
     Raise(line, text);
-}
-
-void PutShort(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void PutLong(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-uint16_t GetShort(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-uint32_t GetLong(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 void CheckDiskMagic(const uint8_t* bytes) {
@@ -58,22 +44,22 @@ void zAreaHeader::Read(zStream& stream) {
     uint8_t bytes[kLength];
     stream.Read(bytes, kLength);
     CheckDiskMagic(bytes);
-    wcbHdr = GetShort(bytes);
-    wMagic = GetShort(bytes + 2);
-    name = zFourCharCode(GetLong(bytes + 4));
-    lVers = int32_t(GetLong(bytes + 8));
-    lcbData = int32_t(GetLong(bytes + 12));
+    wcbHdr = GetShortMsbFirst(bytes);
+    wMagic = GetShortMsbFirst(bytes + 2);
+    name = zFourCharCode(GetLongMsbFirst(bytes + 4));
+    lVers = int32_t(GetLongMsbFirst(bytes + 8));
+    lcbData = int32_t(GetLongMsbFirst(bytes + 12));
     Check();
 }
 
 void zAreaHeader::Write(zStream& stream) const {
     Check();
     uint8_t bytes[kLength];
-    PutShort(bytes, wcbHdr);
-    PutShort(bytes + 2, wMagic);
-    PutLong(bytes + 4, name.Value());
-    PutLong(bytes + 8, uint32_t(lVers));
-    PutLong(bytes + 12, uint32_t(lcbData));
+    PutShortMsbFirst(bytes, wcbHdr);
+    PutShortMsbFirst(bytes + 2, wMagic);
+    PutLongMsbFirst(bytes + 4, name.Value());
+    PutLongMsbFirst(bytes + 8, uint32_t(lVers));
+    PutLongMsbFirst(bytes + 12, uint32_t(lcbData));
     CheckDiskMagic(bytes);
     stream.Write(bytes, kLength);
 }

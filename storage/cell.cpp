@@ -9,6 +9,7 @@
 #include "core/except.h"
 #include "core/modinit.h"
 #include "core/str.h"
+#include "core/swap.h"
 
 namespace {
 
@@ -66,21 +67,6 @@ const zFourCharCode kDataArea("DATA");
     text += FourCharCodeText(type);
     text += zStrId(kIdCellEnd);
     Raise(line, text);
-}
-
-void PutShort(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void PutLong(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-uint16_t GetShort(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-
-uint32_t GetLong(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 int16_t EvenLength(const zStr& name) { return int16_t((name.LengthConst() + 1) / 2 * 2); }
@@ -142,20 +128,20 @@ void zCellFile::ReadHeader(zCellHeader& header) {
     SeekToArea(kCellArea);
     uint8_t b[16];
     Read(b, 16);
-    header.version = int32_t(GetLong(b));
+    header.version = int32_t(GetLongMsbFirst(b));
     header.docId = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
-    header.count = int32_t(GetLong(b + 8));
-    header.status = int32_t(GetLong(b + 12));
+    header.count = int32_t(GetLongMsbFirst(b + 8));
+    header.status = int32_t(GetLongMsbFirst(b + 12));
     if (header.version != 0) RaiseId(__LINE__, kIdBadVersion);
 }
 
 void zCellFile::WriteHeader(const zCellHeader& header) {
     if (header.version != 0) RaiseId(__LINE__, kIdBadVersion);
     uint8_t b[16];
-    PutLong(b, uint32_t(header.version));
+    PutLongMsbFirst(b, uint32_t(header.version));
     for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(header.docId >> (8 * i));
-    PutLong(b + 8, uint32_t(header.count));
-    PutLong(b + 12, uint32_t(header.status));
+    PutLongMsbFirst(b + 8, uint32_t(header.count));
+    PutLongMsbFirst(b + 12, uint32_t(header.status));
     if (!SeekToArea(kCellArea)) Raise(__LINE__, zStr(zStrId(kIdNoArea)) + "CELL" + zStr(zStrId(kIdQuoteEnd)));
     Write(b, 16);
 }
@@ -163,44 +149,44 @@ void zCellFile::WriteHeader(const zCellHeader& header) {
 void zCellFile::ReadEntry(zCellMapEntry& entry) {
     uint8_t b[zCellMapEntry::kLength];
     Read(b, zCellMapEntry::kLength);
-    entry.length = GetShort(b);
-    entry.type = zFourCharCode(GetLong(b + 2));
-    entry.reserved = GetShort(b + 6);
-    entry.id = int16_t(GetShort(b + 8));
-    entry.blockCount = GetShort(b + 10);
-    entry.nameLength = int16_t(GetShort(b + 12));
+    entry.length = GetShortMsbFirst(b);
+    entry.type = zFourCharCode(GetLongMsbFirst(b + 2));
+    entry.reserved = GetShortMsbFirst(b + 6);
+    entry.id = int16_t(GetShortMsbFirst(b + 8));
+    entry.blockCount = GetShortMsbFirst(b + 10);
+    entry.nameLength = int16_t(GetShortMsbFirst(b + 12));
     if (entry.nameLength >= kMaxNameLength) RaiseId(__LINE__, kIdNameTooLong);
 }
 
 void zCellFile::WriteEntry(const zCellMapEntry& entry) {
     if (entry.nameLength >= kMaxNameLength) RaiseId(__LINE__, kIdNameTooLong);
     uint8_t b[zCellMapEntry::kLength];
-    PutShort(b, entry.length);
-    PutLong(b + 2, entry.type.Value());
-    PutShort(b + 6, entry.reserved);
-    PutShort(b + 8, uint16_t(entry.id));
-    PutShort(b + 10, entry.blockCount);
-    PutShort(b + 12, uint16_t(entry.nameLength));
+    PutShortMsbFirst(b, entry.length);
+    PutLongMsbFirst(b + 2, entry.type.Value());
+    PutShortMsbFirst(b + 6, entry.reserved);
+    PutShortMsbFirst(b + 8, uint16_t(entry.id));
+    PutShortMsbFirst(b + 10, entry.blockCount);
+    PutShortMsbFirst(b + 12, uint16_t(entry.nameLength));
     Write(b, zCellMapEntry::kLength);
 }
 
 void zCellFile::ReadBlock(zCellBlockDesc& block) {
     uint8_t b[zCellBlockDesc::kLength];
     Read(b, zCellBlockDesc::kLength);
-    block.capacity = int32_t(GetLong(b));
-    block.used = int32_t(GetLong(b + 4));
-    block.offset = int32_t(GetLong(b + 8));
-    block.reserved = int32_t(GetLong(b + 12));
+    block.capacity = int32_t(GetLongMsbFirst(b));
+    block.used = int32_t(GetLongMsbFirst(b + 4));
+    block.offset = int32_t(GetLongMsbFirst(b + 8));
+    block.reserved = int32_t(GetLongMsbFirst(b + 12));
     if (block.used > block.capacity) RaiseId(__LINE__, kIdUsedOverMax);
 }
 
 void zCellFile::WriteBlock(const zCellBlockDesc& block) {
     if (block.used > block.capacity) RaiseId(__LINE__, kIdUsedOverMax);
     uint8_t b[zCellBlockDesc::kLength];
-    PutLong(b, uint32_t(block.capacity));
-    PutLong(b + 4, uint32_t(block.used));
-    PutLong(b + 8, uint32_t(block.offset));
-    PutLong(b + 12, uint32_t(block.reserved));
+    PutLongMsbFirst(b, uint32_t(block.capacity));
+    PutLongMsbFirst(b + 4, uint32_t(block.used));
+    PutLongMsbFirst(b + 8, uint32_t(block.offset));
+    PutLongMsbFirst(b + 12, uint32_t(block.reserved));
     Write(b, zCellBlockDesc::kLength);
 }
 
