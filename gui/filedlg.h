@@ -2,8 +2,8 @@
 // and the file-info hook that can describe the file under the cursor
 // through the provider on top of a stack.
 //
-// Paths travel as texts: the file layer's specifications are made from them
-// by the layers above.
+// Paths travel as texts: the layers above make the file layer's zFileSpec
+// objects from them.
 #pragma once
 
 #include <cstddef>

@@ -16,8 +16,8 @@ class zStrVec;
 
 class zAliasManager : public zObject {
 public:
-    // Loads the file the specification names, or every "alb" file of the
-    // directory it names.
+    // Loads the alias file spec names, or every "alb" file of the directory
+    // spec names.
     explicit zAliasManager(const zFileSpec& spec);
     ~zAliasManager() override;
     zAliasManager(const zAliasManager&) = delete;

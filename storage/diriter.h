@@ -29,7 +29,7 @@ public:
     zDirIter& operator=(const zDirIter&) = delete;
     ~zDirIter() override;
 
-    // The directory is the specification's drive and directory.
+    // Lists the drive and directory of dir.
     void SetDirectory(const zFileSpec& dir, bool dirsOnly);
     // "*." and the extension with kWalkMatchExt or kWalkMatchExtAlt, else
     // "*.*". The file codes mean nothing on this platform.

@@ -1,5 +1,5 @@
-// The frame's open-file entry point: the chosen file becomes the
-// specification; Cancel leaves it.
+// The frame's open-file entry point: the chosen file replaces the zFileSpec
+// it was given; Cancel leaves it as it was.
 #include "store/features.h"
 
 #include <gtest/gtest.h>
