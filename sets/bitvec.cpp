@@ -319,41 +319,30 @@ void BitVec::And(const BitVec& other) {
     mCountValid = 0;
 }
 
-void BitVec::Or(const BitVec& other) {
+// Or and Xor over the windows' overlap; values of the other outside this
+// window never reach it: they lie in this vector's edge bits, which carry no
+// meaning.
+void BitVec::CombineOverlap(const BitVec& other, bool exclusive) {
     if (mcBits == 0 || other.mcBits == 0) return;
     int64_t start = std::max(mlLoValue, other.mlLoValue);
     int64_t end = std::min<int64_t>(HiValue(), other.HiValue());
     if (start > end) return;
     other.ClearEdges();
     int32_t a = WordIndex(start), b = other.WordIndex(start), n = WordIndex(end) - a + 1;
-    // Values of the other outside this window never reach it: they lie in
-    // this vector's edge bits, which carry no meaning.
     for (int32_t k = 0; k < n; ++k) {
         uint32_t w = other.mWords[b + k];
         if (k == 0 && start > other.mlLoValue) w &= 0xFFFFFFFFu >> ((start - other.mlLoValue + other.mFirstBit) % 32);
         if (k == n - 1 && end < other.HiValue())
             w &= ~ShiftMask(int32_t((end - other.mlLoValue + other.mFirstBit) % 32) + 1);
-        mWords[a + k] |= w;
+        if (exclusive) mWords[a + k] ^= w;
+        else mWords[a + k] |= w;
     }
     mCountValid = 0;
 }
 
-void BitVec::Xor(const BitVec& other) {
-    if (mcBits == 0 || other.mcBits == 0) return;
-    int64_t start = std::max(mlLoValue, other.mlLoValue);
-    int64_t end = std::min<int64_t>(HiValue(), other.HiValue());
-    if (start > end) return;
-    other.ClearEdges();
-    int32_t a = WordIndex(start), b = other.WordIndex(start), n = WordIndex(end) - a + 1;
-    for (int32_t k = 0; k < n; ++k) {
-        uint32_t w = other.mWords[b + k];
-        if (k == 0 && start > other.mlLoValue) w &= 0xFFFFFFFFu >> ((start - other.mlLoValue + other.mFirstBit) % 32);
-        if (k == n - 1 && end < other.HiValue())
-            w &= ~ShiftMask(int32_t((end - other.mlLoValue + other.mFirstBit) % 32) + 1);
-        mWords[a + k] ^= w;
-    }
-    mCountValid = 0;
-}
+void BitVec::Or(const BitVec& other) { CombineOverlap(other, false); }
+
+void BitVec::Xor(const BitVec& other) { CombineOverlap(other, true); }
 
 void BitVec::Subtract(const BitVec& other) {
     if (mcBits == 0 || other.mcBits == 0) return;

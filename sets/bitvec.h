@@ -119,6 +119,7 @@ private:
     int64_t WordStart(int32_t k) const { return int64_t(mlLoValue) - mFirstBit + 32 * int64_t(k); }
     int32_t WordIndex(int64_t v) const { return int32_t((v - mlLoValue + mFirstBit) / 32); }
     void Adopt(zSetBlock& block, int32_t lcBits, int32_t lo);
+    void CombineOverlap(const BitVec& other, bool exclusive);
 
     zSetBlock mBlock;
     uint32_t* mWords;
