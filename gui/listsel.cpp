@@ -23,7 +23,7 @@ std::vector<int16_t> SelectedIndexes(TListBox& list) {
     std::vector<int16_t> out;
     const int16_t count = list.GetSelCount();
     if (count <= 0) return out;
-    HMHdl block = HMAlloc(int32_t(count) * 2, 0, 0, kModule, 27);
+    HMHdl block = HMAlloc(int32_t(count) * 2, 0, kHMNoFill, kModule, 27);
     zHMHandle owned(block);
     auto* indexes = static_cast<int16_t*>(HMLock(block, kModule, 29));
     const int16_t got = list.GetSelIndexes(indexes, count);

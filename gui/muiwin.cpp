@@ -485,7 +485,7 @@ void zChooseDialog::BeforeOk() {
     mSet->RecordsClear();
     const int16_t count = mList->GetSelCount();
     if (count <= 0) return;
-    HMHdl block = HMAlloc(int32_t(count) * 2, 0, 0, kChooseModule, 859);
+    HMHdl block = HMAlloc(int32_t(count) * 2, 0, kHMNoFill, kChooseModule, 859);
     zHMHandle owned(block);
     auto* indexes = static_cast<int16_t*>(HMLock(block, kChooseModule, 861));
     const int16_t got = mList->GetSelIndexes(indexes, count);

@@ -44,7 +44,7 @@ template <class List>
 int16_t ReadEntry(List& list, int16_t index, zStr& text) {
     const int16_t len = list.GetStringLen(index);
     if (len < 0) return len;
-    HMHdl block = HMAlloc(int32_t(len) + 2, 0, 0, kModule, 60);
+    HMHdl block = HMAlloc(int32_t(len) + 2, 0, kHMNoFill, kModule, 60);
     zHMHandle owned(block);
     char* buf = static_cast<char*>(HMLock(block, kModule, 62));
     const int16_t got = list.GetString(buf, index);
@@ -330,7 +330,7 @@ void zEdit::GetText(zStr& text) {
         text = "";
         return;
     }
-    HMHdl block = HMAlloc(int32_t(len) + 2, 0, 0, "osguiwin", 343);
+    HMHdl block = HMAlloc(int32_t(len) + 2, 0, kHMNoFill, "osguiwin", 343);
     struct Free {
         HMHdl& block;
         ~Free() { HMFree(block, "osguiwin", 349); }

@@ -111,7 +111,7 @@ void zMultiIndex::ReadEntries(zFile& index, int32_t line) {
     int64_t bytes = int64_t(mCount) * EntrySize();
     int32_t at = mHeader.TablePosition();
     if (at < 0 || int64_t(at) + bytes > size) FindIndexRefused(kModule, int16_t(line));
-    mBlock = HMAlloc(int32_t(bytes), kHMLarge, 0, kModule, line);
+    mBlock = HMAlloc(int32_t(bytes), kHMLarge, kHMNoFill, kModule, line);
     uint8_t* entries = Lock();
     int32_t count = int32_t(bytes);
     bool ok = FileSeek(&index, at) && FileRead(&index, count, entries) && count == int32_t(bytes);

@@ -65,7 +65,7 @@ zRecordGroupIndex::zRecordGroupIndex(int16_t type, zFile& index, const zFindInde
     int32_t fileSize = 0;
     if (!FileGetSize(&index, fileSize) || int64_t(params.groupIndexPosition) + kRgiHeadSize + bytes > fileSize)
         FindIndexRefused(kModule, 180);
-    mBlock = HMAlloc(bytes, kHMLarge, 0, kModule, type == 5 ? 349 : 179);
+    mBlock = HMAlloc(bytes, kHMLarge, kHMNoFill, kModule, type == 5 ? 349 : 179);
     uint8_t* e = static_cast<uint8_t*>(HMLock(mBlock, kModule, 181));
     mEntries = e;
     int32_t count = bytes;

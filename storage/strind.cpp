@@ -24,7 +24,7 @@ zStringIndex::zStringIndex(int16_t type, const zStr& triePath, int32_t groups)
     int32_t size = 0;
     if (!FileGetSize(&file, size) || size < 3 || size % 3 != 0 || size / 3 > kMaxTrieNodes)
         FindIndexRefused(kModule, 205);
-    mBlock = HMAlloc(size, kHMLarge, 0, kModule, 206);
+    mBlock = HMAlloc(size, kHMLarge, kHMNoFill, kModule, 206);
     uint8_t* trie = static_cast<uint8_t*>(HMLock(mBlock, kModule, 207));
     mTrie = trie;
     mNodes = size / 3;
