@@ -329,6 +329,15 @@ TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
         {"minimise", [&] { ShowWindow(c, SW_MINIMIZE); }},
         {"restore the icon", [&] { ShowWindow(c, SW_RESTORE); }},
         {"drag beyond", [&] { MoveWindow(c, int16_t(fr.right - 30), int16_t(fr.bottom - 30), 300, 200, TRUE); }},
+        {"scroll right a page", [&] { SendMessage(client, WM_HSCROLL, SB_PAGEDOWN, 0); }},
+        // Away from the strips: only the thumb tells that the children moved.
+        {"tall and narrow",
+         [&] {
+             MoveWindow(a, 10, 10, 100, 80, TRUE);
+             MoveWindow(b, 120, 10, 100, 80, TRUE);
+             MoveWindow(c, 230, 10, 100, int16_t(fr.bottom + 100), TRUE);
+         }},
+        {"scroll down a line", [&] { SendMessage(client, WM_VSCROLL, SB_LINEDOWN, 0); }},
         {"move the frame", [&] { MoveWindow(frame, 40, 30, 600, 440, TRUE); }},
         {"move it back", [&] { MoveWindow(frame, 0, 0, 640, 480, TRUE); }},
         {"tile again", [&] { SendMessage(client, WM_MDITILE, 0, 0); }},

@@ -121,12 +121,32 @@ TEST_F(MdiStripsTest, TheClientsScrollBarsShowNothingOfTheCards) {
         {"move the frame", [](HWND frame) { return MoveWindow(frame, 40, 30, 800, 600, TRUE) || true; }},
         {"move it again", [](HWND frame) { return MoveWindow(frame, 10, 5, 760, 560, TRUE) || true; }},
         {"cascade in the moved frame", command(24337)},
+        {"tile in the moved frame", command(24336)},
+        {"scroll down by the arrow",
+         [](HWND frame) {
+             // The lower arrow of the client's vertical bar.
+             const RECT w = ptest::WindowScreenRect(MdiClient(frame));
+             const int16_t bar = GetSystemMetrics(SM_CXVSCROLL);
+             ptest::Click(int16_t(w.right - bar / 2), int16_t(w.bottom - bar - bar / 2));
+             return true;
+         }},
+        {"scroll a page down", [](HWND frame) { return SendMessage(MdiClient(frame), WM_VSCROLL, SB_PAGEDOWN, 0) == 0; }},
+        {"scroll to the top", [](HWND frame) { return SendMessage(MdiClient(frame), WM_VSCROLL, SB_TOP, 0) == 0; }},
+        {"drag the frame by its caption",
+         [](HWND frame) {
+             const RECT w = ptest::WindowScreenRect(frame);
+             ptest::Drag(int16_t((w.left + w.right) / 2), int16_t(w.top + 10), int16_t((w.left + w.right) / 2 + 90),
+                         int16_t(w.top + 70));
+             return true;
+         }},
     };
     int32_t withBars = 0;
     std::vector<std::string> wrong;
+    RECT dragged{};
     StripsApp app(steps, [&](const char* name, HWND frame) {
         HWND client = MdiClient(frame);
         if (client == nullptr) return;
+        dragged = ptest::WindowScreenRect(frame);
         int32_t n = 0;
         const std::vector<uint32_t> seen = Strips(client, &n);
         if (n > 0) ++withBars;
@@ -137,6 +157,7 @@ TEST_F(MdiStripsTest, TheClientsScrollBarsShowNothingOfTheCards) {
     app.Run();
     unsetenv("ARBOLET_HELP");
     EXPECT_EQ(app.error, "");
+    EXPECT_EQ(dragged.left, 10 + 90) << "the drag moved the frame";
     EXPECT_GT(withBars, 3);
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
