@@ -283,14 +283,15 @@ void UpdateScrollBars(HWND client) {
     GetClientRect(client, &cr);
     // Where a bar was, the client now shows: paint it.
     if (cr.right != before.right || cr.bottom != before.bottom) InvalidateRect(client, nullptr, TRUE);
+    // A new range moves the thumb though the position stays 0: redrawn.
     if (horz) {
         SetScrollRange(client, SB_HORZ, int16_t(std::min<int32_t>(0, u.left)),
-                       int16_t(std::max<int32_t>(0, u.right - cr.right)), FALSE);
+                       int16_t(std::max<int32_t>(0, u.right - cr.right)), TRUE);
         SetScrollPos(client, SB_HORZ, 0, TRUE);
     }
     if (vert) {
         SetScrollRange(client, SB_VERT, int16_t(std::min<int32_t>(0, u.top)),
-                       int16_t(std::max<int32_t>(0, u.bottom - cr.bottom)), FALSE);
+                       int16_t(std::max<int32_t>(0, u.bottom - cr.bottom)), TRUE);
         SetScrollPos(client, SB_VERT, 0, TRUE);
     }
     c = ClientOf(client);

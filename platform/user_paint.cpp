@@ -72,9 +72,14 @@ Region Visible(Window* w, bool clientOnly) {
             if (!s->destroyed && (s->style & WS_VISIBLE)) gdi_detail::RegionSubtract(r, WindowScreenBox(s));
         }
     }
-    if ((w->style & WS_CLIPCHILDREN) && !w->minimized)
+    // Children show only inside the client area: the part of one that lies
+    // over the window's own frame or scroll bars is the window's to paint.
+    if ((w->style & WS_CLIPCHILDREN) && !w->minimized) {
+        const Box inside = ClientScreenBox(w);
         for (Window* c : w->children)
-            if (!c->destroyed && (c->style & WS_VISIBLE)) gdi_detail::RegionSubtract(r, WindowScreenBox(c));
+            if (!c->destroyed && (c->style & WS_VISIBLE))
+                gdi_detail::RegionSubtract(r, gdi_detail::Intersect(WindowScreenBox(c), inside));
+    }
     return r;
 }
 

@@ -299,9 +299,22 @@ TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
     GetClientRect(frame, &fr);
     client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
                           fr.right, fr.bottom, frame, MakeHandle<HMENU>(1), nullptr, &ccs);
-    HWND a = Child("a");
-    HWND b = Child("b");
-    HWND c = Child("c");
+    // Children that paint: what of one lies over a strip must not show.
+    WNDCLASS painted;
+    painted.lpfnWndProc = ChildProc;
+    painted.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    painted.lpszClassName = "TMDIPAINTED";
+    RegisterClass(&painted);
+    auto child = [](const char* title) {
+        MDICREATESTRUCT m;
+        m.szClass = "TMDIPAINTED";
+        m.szTitle = title;
+        m.style = 0;
+        return MakeHandle<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m)));
+    };
+    HWND a = child("a");
+    HWND b = child("b");
+    HWND c = child("c");
     ASSERT_TRUE(a && b && c);
     ptest::RunUntilIdle();
     struct Step {
@@ -316,6 +329,15 @@ TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
         {"minimise", [&] { ShowWindow(c, SW_MINIMIZE); }},
         {"restore the icon", [&] { ShowWindow(c, SW_RESTORE); }},
         {"drag beyond", [&] { MoveWindow(c, int16_t(fr.right - 30), int16_t(fr.bottom - 30), 300, 200, TRUE); }},
+        {"scroll right a page", [&] { SendMessage(client, WM_HSCROLL, SB_PAGEDOWN, 0); }},
+        // Away from the strips: only the thumb tells that the children moved.
+        {"tall and narrow",
+         [&] {
+             MoveWindow(a, 10, 10, 100, 80, TRUE);
+             MoveWindow(b, 120, 10, 100, 80, TRUE);
+             MoveWindow(c, 230, 10, 100, int16_t(fr.bottom + 100), TRUE);
+         }},
+        {"scroll down a line", [&] { SendMessage(client, WM_VSCROLL, SB_LINEDOWN, 0); }},
         {"move the frame", [&] { MoveWindow(frame, 40, 30, 600, 440, TRUE); }},
         {"move it back", [&] { MoveWindow(frame, 0, 0, 640, 480, TRUE); }},
         {"tile again", [&] { SendMessage(client, WM_MDITILE, 0, 0); }},
@@ -327,8 +349,12 @@ TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
         ptest::RunUntilIdle();
         const std::vector<uint32_t> seen = Strips(client);
         if (!seen.empty()) ++withBars;
-        ShowWindow(frame, SW_HIDE);
-        ShowWindow(frame, SW_SHOW);
+        // Everything repaints: a popup over the whole screen comes and goes.
+        HWND cover = CreateWindow("STATIC", "", WS_POPUP, 0, 0, int16_t(GetSystemMetrics(SM_CXSCREEN)),
+                                  int16_t(GetSystemMetrics(SM_CYSCREEN)), nullptr, nullptr, nullptr, nullptr);
+        SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ptest::RunUntilIdle();
+        DestroyWindow(cover);
         ptest::RunUntilIdle();
         EXPECT_TRUE(seen == Strips(client)) << "the strips differ from a full repaint";
     }

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "gui/progress.h"
 #include "platform/controls.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "store/cards.h"
 #include "store/orderdlg.h"
+#include "store/storeprog.h"
 #include "tests/support/drive_fixture.h"
 #include "tools/catbuild/catbuild.h"
 #include "tools/screens/walk.h"
@@ -123,6 +126,56 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
             check(name, !IntersectRect(&both, &p, &l), "the product name leaves room for the instruction");
             const int32_t ink = FirstInkRow(shot, l);
             check(name, ink >= l.top && ink <= l.top + (l.bottom - l.top) / 3, "the instruction's text from its top");
+        } else if (name == "progress") {
+            // The store's progress window part of the way: the bar filled to
+            // the count, the prompt naming the product, the elapsed line
+            // whole, and the card behind it painted.
+            const zStoreProgress* progress = StoreProgress();
+            auto* view = progress != nullptr ? dynamic_cast<zProgressWin*>(progress->View()) : nullptr;
+            check(name, view != nullptr && view->HWindow == window && ptest::IsVisible(window), "the progress window");
+            if (view == nullptr || view->HWindow != window) return;
+            const RECT client = ScreenRectOfClient(window);
+            RECT bar = view->BarRect();
+            OffsetRect(&bar, client.left, client.top);
+            const int32_t y = (bar.top + bar.bottom) / 2;
+            int32_t done = 0, rest = 0;
+            for (int32_t x = bar.left + 1; x < bar.right - 1; ++x) {
+                const uint32_t p = shot.At(x, y);
+                if (p == 0x808080) ++done;
+                else if (p == 0xC0C0C0) ++rest;
+            }
+            const int32_t inner = bar.right - bar.left - 2;
+            const int32_t want = int32_t(int64_t(progress->Current()) * (bar.right - bar.left) / progress->Max()) - 1;
+            check(name, shot.At(bar.left, y) == 0 && shot.At(bar.right - 1, y) == 0, "the bar's frame");
+            check(name, done + rest == inner && done > 0 && rest > 0 && std::abs(done - want) <= 1,
+                  "the bar: " + std::to_string(done) + " done of " + std::to_string(inner) + ", " + std::to_string(want) +
+                      " wanted");
+            HWND prompt = ptest::FindChild(window, kProgPromptId);
+            check(name, prompt != nullptr && ptest::WindowText(prompt).rfind("Retrieving: ", 0) == 0, "the prompt");
+            if (prompt != nullptr) check(name, FirstInkRow(shot, ptest::WindowScreenRect(prompt)) >= 0, "the prompt shown");
+            HWND elapsed = ptest::FindChild(window, kProgElapsedId);
+            check(name, elapsed != nullptr, "the elapsed line");
+            if (elapsed != nullptr) {
+                const std::string text = ptest::WindowText(elapsed);
+                check(name, text.size() > 6 && text.compare(text.size() - 3, 3, "far") == 0, "elapsed: " + text);
+                const RECT r = ptest::WindowScreenRect(elapsed);
+                HDC dc = GetDC(elapsed);
+                const HFONT old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(elapsed, WM_GETFONT, 0, 0)));
+                const int32_t width = LOWORD(GetTextExtent(dc, text.c_str(), int16_t(text.size())));
+                if (old != nullptr) SelectObject(dc, old);
+                ReleaseDC(elapsed, dc);
+                check(name, width <= r.right - r.left, "the elapsed line fits its static");
+                check(name, FirstInkRow(shot, r) >= 0, "the elapsed line shown");
+            }
+            // The product card under the window was repainted when the
+            // Products dialog went: its title shows.
+            ptest::Query q;
+            q.id = kCardTitleId;
+            q.visibleOnly = true;
+            bool title = false;
+            for (HWND t : ptest::FindWindows(q))
+                if (ptest::WindowText(t) == "Starfall Odyssey") title = FirstInkRow(shot, ptest::WindowScreenRect(t)) >= 0;
+            check(name, title, "the card's title behind the window");
         } else if (name == "minimised") {
             // The frame's icon and title at the bottom of the desktop; nothing
             // of the frame's menu bar or cards anywhere.
@@ -176,7 +229,7 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
     });
     EXPECT_EQ(error, "");
     EXPECT_EQ(names, (std::vector<std::string>{"top-card", "category-card", "product-card", "licence", "quantity",
-                                               "purchase", "directory", "products", "retrieved", "finder", "recent",
+                                               "purchase", "directory", "products", "progress", "retrieved", "finder", "recent",
                                                "minimised"}));
     for (const auto& [screen, what] : failures) ADD_FAILURE() << screen << ": " << what;
 }

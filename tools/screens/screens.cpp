@@ -1,7 +1,7 @@
 // screens SAMPLE_DIR OUT_DIR: runs the walk of the main road headless on a
 // copy of the sample catalogue and writes each screen as OUT_DIR/<name>.png
 // (top-card, category-card, product-card, licence, quantity, purchase,
-// directory, products, retrieved, finder, recent, minimised).
+// directory, products, progress, retrieved, finder, recent, minimised).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "tools/screens/walk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,12 +8,15 @@
 
 #include <unistd.h>
 
+#include "gui/progress.h"
 #include "platform/kernel.h"
 #include "platform/testing_files.h"
 #include "platform/user.h"
+#include "storage/stephook.h"
 #include "store/browser.h"
 #include "store/cards.h"
 #include "store/orderdlg.h"
+#include "store/storeprog.h"
 
 namespace fs = std::filesystem;
 
@@ -84,13 +88,51 @@ const std::vector<Step>& Steps() {
     return steps;
 }
 
+// The retrieval is over before an idle moment shows its progress window: the
+// walk takes that screen from inside a step of the copy. The copy runs on the
+// test clock at the pace of a slow CD-ROM drive (4 ms a block), so that the
+// time lines and the windows' repaints look as a user sees them.
+const Seen* gProgressSeen = nullptr;
+bool gProgressShown = false;
+bool gOwnClock = false;
+
+bool ProgressStep(int32_t n) {
+    if (!kernel_detail::TestClockOn()) {
+        ptest::UseTestClock(GetCurrentTime());
+        gOwnClock = true;
+    }
+    if (gOwnClock) ptest::AdvanceClock(DWORD(std::max<int32_t>(1, n / 128)));
+    const bool goOn = StoreProgressStep(n);
+    const zStoreProgress* progress = StoreProgress();
+    if (gProgressSeen == nullptr || gProgressShown || progress == nullptr || progress->Max() <= 0) return goOn;
+    auto* window = dynamic_cast<zProgressWin*>(progress->View());
+    if (window == nullptr || window->HWindow == nullptr || !ptest::IsVisible(window->HWindow)) return goOn;
+    // A sixth of the bar: half of the sample's copy, whose steps add up to a
+    // third of the bar's length.
+    if (int64_t(progress->Current()) * 6 < int64_t(progress->Max())) return goOn;
+    gProgressShown = true;
+    UpdateWindow(window->HWindow);
+    (*gProgressSeen)("progress", window->HWindow, ptest::Screenshot());
+    return goOn;
+}
+
 class WalkApp : public zBrowserApp {
 public:
     explicit WalkApp(const Seen& seen)
         : zBrowserApp("QV Browser", GetProgramInstance(), nullptr, "", SW_SHOWMAXIMIZED), mSeen(seen) {
         WatchModal();
+        gProgressSeen = &mSeen;
+        gProgressShown = false;
+        gOwnClock = false;
+        SetProgressStepHandler(&ProgressStep);
     }
-    ~WalkApp() override { ptest::ClearModalIdle(); }
+    ~WalkApp() override {
+        ptest::ClearModalIdle();
+        SetProgressStepHandler(&StoreProgressStep);
+        gProgressSeen = nullptr;
+        if (gOwnClock) ptest::UseRealClock();
+        gOwnClock = false;
+    }
 
     void IdleAction() override {
         if (MainWindow == nullptr || MainWindow->HWindow == nullptr) return;
@@ -116,6 +158,8 @@ private:
         }
         const Step& step = Steps()[mNext];
         if (step.modal != modal) return false;
+        // On the test clock the clicks of two steps are not one double-click.
+        if (gOwnClock) ptest::AdvanceClock(1000);
         if (step.name != nullptr) mSeen(step.name, window, ptest::Screenshot());
         ++mNext;
         mIdles = 0;

@@ -1,7 +1,8 @@
 // The walk of the main road that tools/screens records and the screens test
 // checks: the program run headless on a copy of a sample catalogue, driven
 // as a user would from the top card through the order and the retrieval to
-// the finder, the recently used list and the minimised frame.
+// the finder, the recently used list and the minimised frame; the progress
+// window is taken during the retrieval, from inside a step of the copy.
 #pragma once
 
 #include <functional>
