@@ -31,6 +31,8 @@ volatile std::sig_atomic_t gTerminate = 0;
 
 void OnSignal(int) { gTerminate = 1; }
 
+bool gIdleCloseDone = false;
+
 void ScreenSize(int32_t* w, int32_t* h) {
     *w = 1024;
     *h = 768;
@@ -107,6 +109,11 @@ void Pump(int32_t waitMs) {
     Start();
     Flush();
     if (S().backend) S().backend->Pump(waitMs);
+    // The queue is empty and what it painted is shown: for timing a start.
+    if (!gIdleCloseDone && std::getenv("ARBOLET_CLOSE_WHEN_IDLE")) {
+        gIdleCloseDone = true;
+        gTerminate = 1;
+    }
 }
 
 void Beep() {

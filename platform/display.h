@@ -31,6 +31,8 @@ std::unique_ptr<Backend> MakeSdl(int32_t width, int32_t height);
 void Start();
 const char* BackendName();
 // Presents what changed and feeds input; called by the queue when it is empty.
+// With ARBOLET_CLOSE_WHEN_IDLE set, the first such call makes a terminate
+// request, so the program closes once everything is painted and shown.
 void Pump(int32_t waitMs);
 void Flush();
 void Beep();

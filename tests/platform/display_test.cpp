@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -68,6 +69,54 @@ TEST(DisplayTest, TerminateRequestWritesTheScreenshot) {
     ptest::Image shot;
     ASSERT_TRUE(ptest::LoadPng("term.png", &shot));
     EXPECT_EQ(shot.pixels, ptest::Screenshot().pixels);
+    EXPECT_FALSE(display::TakeTerminateRequest());
+}
+
+// ARBOLET_CLOSE_WHEN_IDLE: the first time the queue runs dry, with every paint
+// done, the main window is closed as on a terminate request; only once, and
+// nothing closes while it is unset.
+TEST(DisplayTest, CloseWhenIdleClosesOnceEverythingIsPainted) {
+    ptest::UseTestClock(5000);
+    // Windows left by earlier tests would be the main window; each scene posts
+    // a quit when destroyed.
+    auto settle = [] {
+        MSG q;
+        ptest::RunUntilIdle();
+        while (PeekMessage(&q, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ptest::RunUntilIdle();
+    };
+    for (HWND w : ptest::FindWindows(ptest::Query{}))
+        if (IsWindow(w) && GetParent(w) == nullptr) DestroyWindow(w);
+    settle();
+    HWND h = demo::MakeScene();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(ptest::RunUntilIdle());
+    ASSERT_TRUE(ptest::RunUntilIdle());
+    EXPECT_TRUE(IsWindow(h));
+
+    setenv("ARBOLET_CLOSE_WHEN_IDLE", "1", 1);
+    InvalidateRect(h, nullptr, TRUE);
+    std::vector<UINT> seen;
+    MSG m;
+    bool quit = false;
+    for (int i = 0; i < 50 && !quit; ++i) {
+        if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+        quit = m.message == WM_QUIT;
+        if (m.message == WM_PAINT || m.message == WM_CLOSE) seen.push_back(m.message);
+        DispatchMessage(&m);
+    }
+    EXPECT_TRUE(quit);  // the scene's window posts it when destroyed
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_PAINT, WM_CLOSE}));
+
+    HWND again = demo::MakeScene();
+    ASSERT_TRUE(ptest::RunUntilIdle());
+    ASSERT_TRUE(ptest::RunUntilIdle());
+    EXPECT_TRUE(IsWindow(again));
+    unsetenv("ARBOLET_CLOSE_WHEN_IDLE");
+    DestroyWindow(again);
+    settle();
     EXPECT_FALSE(display::TakeTerminateRequest());
 }
 
