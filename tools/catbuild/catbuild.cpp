@@ -441,7 +441,9 @@ void WriteArchive(const std::string& archivePath, const std::string& rootName,
         zFile out(archivePath.c_str(), zFile::kCreate);
         zArchiveHeader header;
         header.SetDiskSize(total);
-        header.SetProgressSize(total);
+        // Unpacking steps the bar by half of each block and the retrieval's
+        // bar runs to 1.5 times the progress sizes: a third fills it.
+        header.SetProgressSize(total / 3);
         header.Write(out);
         zArchiveFolderTable folderTable;
         folderTable.SetCount(uint16_t(folders.size()));

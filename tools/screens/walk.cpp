@@ -107,9 +107,8 @@ bool ProgressStep(int32_t n) {
     if (gProgressSeen == nullptr || gProgressShown || progress == nullptr || progress->Max() <= 0) return goOn;
     auto* window = dynamic_cast<zProgressWin*>(progress->View());
     if (window == nullptr || window->HWindow == nullptr || !ptest::IsVisible(window->HWindow)) return goOn;
-    // A sixth of the bar: half of the sample's copy, whose steps add up to a
-    // third of the bar's length.
-    if (int64_t(progress->Current()) * 6 < int64_t(progress->Max())) return goOn;
+    // Half of the bar: half of the copy.
+    if (int64_t(progress->Current()) * 2 < int64_t(progress->Max())) return goOn;
     gProgressShown = true;
     UpdateWindow(window->HWindow);
     (*gProgressSeen)("progress", window->HWindow, ptest::Screenshot());
