@@ -10,21 +10,8 @@
 #include "core/modinit.h"
 #include "platform/globalmem.h"
 
-// Slot records: key bits 0-15; key bits 16-28 with the flags; the previous
-// slot (or, first in a hash chain, the bucket); the next slot (-1 = end).
-struct zCache::Slot {
-    uint16_t keyLow;
-    uint16_t word;
-    int16_t prev;
-    int16_t next;
-};
-
 namespace {
 
-constexpr uint16_t kKeyHighBits = 0x1FFF;
-constexpr uint16_t kPuntable = 0x2000;
-constexpr uint16_t kEligible = 0x4000;
-constexpr uint16_t kFirst = 0x8000;
 constexpr int32_t kLargestData = 1000000;
 
 [[noreturn]] void CacheError(int16_t line, int id, ...) {
@@ -46,6 +33,7 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
       mCount(0),
       mCapacity(0),
       mBuckets(0),
+      mBucketMagic(0),
       mFreeHead(-1),
       mHand(0),
       mData(nullptr),
@@ -77,6 +65,7 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
     if (capacity <= 0) CacheError(280, 2655);
     mCapacity = capacity;
     mBuckets = int32_t(int64_t(capacity) * 4 / 3);
+    mBucketMagic = UINT64_MAX / uint64_t(mBuckets) + 1;
 
     mDataBlock = HMIAlloc(mStride * uint32_t(capacity));
     if (mDataBlock == 0) CacheError(312, 2643);
@@ -139,26 +128,20 @@ void zCache::Unlock() {
     mSlots = nullptr;
 }
 
-zCache::Slot* zCache::SlotAt(int16_t index) const { return mSlots + index; }
-
-unsigned char* zCache::DataAt(int16_t slot) const { return mData + size_t(mStride) * size_t(uint16_t(slot)); }
-
 int32_t zCache::KeyOf(int16_t slot) const {
     const Slot* s = SlotAt(slot);
     return int32_t(uint32_t(s->keyLow) | (uint32_t(s->word & kKeyHighBits) << 16));
 }
 
-int16_t zCache::GetHLLIndex(int32_t key, int16_t& bucket) {
-    if (mHash == nullptr || mSlots == nullptr) CacheError(764, 2647);
-    uint32_t k = MaskedKey(key);
-    bucket = int16_t(k % uint32_t(mBuckets));
-    uint16_t low = uint16_t(k & 0xFFFF);
-    uint16_t high = uint16_t(k >> 16);
-    for (int16_t i = mHash[bucket]; i != -1; i = SlotAt(i)->next) {
-        const Slot* s = SlotAt(i);
-        if (s->keyLow == low && (s->word & kKeyHighBits) == high) return i;
-    }
-    return -1;
+void zCache::NotLocked() { CacheError(764, 2647); }
+
+// Small objects (the handle cache's 5 bytes) are copied without a call.
+void zCache::CopyIn(int16_t slot, const void* source) {
+    unsigned char* to = DataAt(slot);
+    if (mObjectSize == 5)
+        std::memcpy(to, source, 5);
+    else if (mObjectSize > 0)
+        std::memcpy(to, source, size_t(mObjectSize));
 }
 
 // Puts slot first in the list at head; prevValue is what the first slot's
@@ -225,7 +208,7 @@ int16_t zCache::TakeSlot() {
 }
 
 void zCache::AddObject(int32_t key, const void* source, bool puntable) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     if (GetHLLIndex(key, bucket) != -1) CacheError(437, 2644, (unsigned long)MaskedKey(key));
     int16_t slot = TakeSlot();
@@ -234,38 +217,28 @@ void zCache::AddObject(int32_t key, const void* source, bool puntable) {
     s->keyLow = uint16_t(k & 0xFFFF);
     s->word = uint16_t((k >> 16) | (puntable ? kPuntable : 0));
     LinkFirst(slot, &mHash[bucket], bucket);
-    if (mObjectSize > 0) std::memcpy(DataAt(slot), source, size_t(mObjectSize));
+    CopyIn(slot, source);
     ++mCount;
 }
 
 void zCache::ChangeObject(int32_t key, const void* source) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) CacheError(478, 2645, (unsigned long)MaskedKey(key));
-    if (mObjectSize > 0) std::memcpy(DataAt(slot), source, size_t(mObjectSize));
+    CopyIn(slot, source);
 }
 
 void zCache::SetObjectPuntState(int32_t key, bool puntable) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) CacheError(503, 2646, (unsigned long)MaskedKey(key));
     SetPuntable(slot, puntable);
 }
 
-void zCache::SetPuntable(int16_t slot, bool puntable) {
-    Slot* s = SlotAt(slot);
-    s->word = uint16_t(puntable ? (s->word | kPuntable) : (s->word & ~kPuntable));
-}
-
-void zCache::MarkUsed(int16_t slot) {
-    Slot* s = SlotAt(slot);
-    s->word = uint16_t(s->word & ~kEligible);
-}
-
 void zCache::RemoveObject(int32_t key) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) return;
@@ -276,7 +249,7 @@ void zCache::RemoveObject(int32_t key) {
 }
 
 bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(key, bucket);
     if (slot == -1) return false;
@@ -287,7 +260,7 @@ bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
 }
 
 bool zCacheIter::Next(int32_t& key, void* destination, int32_t count) {
-    zCache::LockGuard guard(mCache);
+    zCache::Hold hold(mCache);
     if (mBucket >= mCache->mBuckets) return false;
     if (mFirst) {
         mFirst = 0;

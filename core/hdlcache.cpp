@@ -67,7 +67,7 @@ void zHdlCache::Invalidate(uint32_t id) {
 }
 
 bool zHdlCache::Find(uint32_t id, HMIValue& value) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(int32_t(id), bucket);
     if (slot == -1) return false;
@@ -79,7 +79,7 @@ bool zHdlCache::Find(uint32_t id, HMIValue& value) {
 }
 
 bool zHdlCache::Take(uint32_t id, HMIValue& value) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     int16_t slot = GetHLLIndex(int32_t(id), bucket);
     if (slot == -1) return false;

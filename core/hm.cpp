@@ -151,10 +151,20 @@ void HMWriteGuards(unsigned char* block, uint32_t size) {
     WriteGuardBytes(block + kHMHeaderSize + size, 0xE0);
 }
 
+// The overrun guard after size user bytes, read only where the block can
+// reach: a sub-heap block is first tested within the bounds of its heap,
+// and its exact size is asked for only when that test fails.
+bool OverGuardOk(const unsigned char* block, HMIValue value, uint32_t size) {
+    if (!HMIIsGlobal(value)) {
+        uint32_t room = uint32_t(kHMIHeapSize) - (value & 0xFFFF);
+        if (uint64_t(size) + uint64_t(kHMOverhead) <= room && GuardBytesOk(block + kHMHeaderSize + size, 0xE0))
+            return true;
+    }
+    return size == SafeUserSize(block, value) && GuardBytesOk(block + kHMHeaderSize + size, 0xE0);
+}
+
 bool GuardsIntact(const unsigned char* block, HMIValue value) {
-    uint32_t size = Get32(block + kOffSize);
-    return GuardBytesOk(block + kOffUnder, 0xF0) && size == SafeUserSize(block, value) &&
-           GuardBytesOk(block + kHMHeaderSize + size, 0xE0);
+    return GuardBytesOk(block + kOffUnder, 0xF0) && OverGuardOk(block, value, Get32(block + kOffSize));
 }
 
 void HMCheckGuards(unsigned char* block, HMHdl hdl, HMIValue value) {
@@ -164,9 +174,7 @@ void HMCheckGuards(unsigned char* block, HMHdl hdl, HMIValue value) {
         DiagId(2627, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
         HMFail(kCorrupted);
     }
-    uint32_t size = Get32(block + kOffSize);
-    bool fits = size == SafeUserSize(block, value);
-    if (!fits || !GuardBytesOk(block + kHMHeaderSize + size, 0xE0)) {
+    if (!OverGuardOk(block, value, Get32(block + kOffSize))) {
         HMDumpBlock(hdl, value, true);
         DiagId(2628, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
         HMFail(kCorrupted);
@@ -202,6 +210,15 @@ void DumpRow(const char* label, const unsigned char* bytes, int32_t n) {
 // Allocation with the caller already recorded. Quiet: no message, box or
 // error; 0 when memory is short.
 HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
+    // Both switches off and no fill: the handle is the low-level value.
+    if (!gCacheHdls && !gBlockHdr && fill == kNoFill && size >= 0 && size <= kHMMaxBlock) {
+        if (HMIValue value = HMIAlloc(uint32_t(size))) {
+            ++gLifeAllocs;
+            gNextId = uint32_t(gLifeAllocs) + 1;
+            ++gLive;
+            return value;
+        }
+    }
     const char* file = gCallerFile;
     int32_t line = gCallerLine;
     if (size < 0) {
@@ -328,6 +345,12 @@ void HMFree(HMHdl& hdl, const char* file, int32_t line) {
     HMHdl h = hdl;
     hdl = 0;
     HMIValue value = h;
+    if (!gCacheHdls && !gBlockHdr) {
+        --gLive;
+        ++gLifeFrees;
+        HMIFree(value);
+        return;
+    }
     // With caching the id is mapped and invalidated in one lookup.
     bool taken = gCacheHdls && gHdlCache->Take(h, value);
     if (gCacheHdls && !taken) value = Map(h, 2635);
