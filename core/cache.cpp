@@ -42,7 +42,9 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
       mDataBlock(0),
       mHashBlock(0),
       mSlotBlock(0),
-      mLockDepth(0) {
+      mLockDepth(0),
+      mLastKey(0),
+      mLastSlot(-1) {
     if (objectSize > kMaxObjectSize) CacheError(251, 2641, long(objectSize), long(kMaxObjectSize));
     if (objectSize < 0) CacheError(251, 2641, long(objectSize), long(kMaxObjectSize));
     mStride = objectSize > 0 ? uint32_t(objectSize) : 1;
@@ -161,6 +163,7 @@ void zCache::LinkFirst(int16_t slot, int16_t* head, int16_t prevValue) {
 }
 
 void zCache::UnlinkChain(int16_t slot) {
+    if (slot == mLastSlot) mLastSlot = -1;
     Slot* s = SlotAt(slot);
     if (s->word & kFirst) {
         int16_t bucket = s->prev;
@@ -219,28 +222,26 @@ void zCache::AddObject(int32_t key, const void* source, bool puntable) {
     LinkFirst(slot, &mHash[bucket], bucket);
     CopyIn(slot, source);
     ++mCount;
+    Remember(k, slot);
 }
 
 void zCache::ChangeObject(int32_t key, const void* source) {
     Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    int16_t slot = FindSlot(key);
     if (slot == -1) CacheError(478, 2645, (unsigned long)MaskedKey(key));
     CopyIn(slot, source);
 }
 
 void zCache::SetObjectPuntState(int32_t key, bool puntable) {
     Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    int16_t slot = FindSlot(key);
     if (slot == -1) CacheError(503, 2646, (unsigned long)MaskedKey(key));
     SetPuntable(slot, puntable);
 }
 
 void zCache::RemoveObject(int32_t key) {
     Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    int16_t slot = FindSlot(key);
     if (slot == -1) return;
     UnlinkChain(slot);
     --mCount;
@@ -250,8 +251,7 @@ void zCache::RemoveObject(int32_t key) {
 
 bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
     Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    int16_t slot = FindSlot(key);
     if (slot == -1) return false;
     MarkUsed(slot);
     int32_t n = count < 0 ? mObjectSize : std::min(count, mObjectSize);

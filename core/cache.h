@@ -71,6 +71,19 @@ public:
     };
 
 protected:
+    // The slot holding key (-1 when absent), as GetHLLIndex finds it; the
+    // slot found or filled last is tried first. Needs the lock.
+    int16_t FindSlot(int32_t key) {
+        uint32_t k = uint32_t(key) & kKeyMask;
+        if (mLastSlot != -1 && mLastKey == k && mSlots != nullptr) return mLastSlot;
+        int16_t bucket = 0;
+        int16_t slot = GetHLLIndex(key, bucket);
+        if (slot != -1) Remember(k, slot);
+        return slot;
+    }
+
+    bool Locked() const { return mLockDepth > 0; }
+
     // For one-lookup operations of derived caches, under a LockGuard: the
     // object data of a held slot; marking it used; setting its punt state.
     unsigned char* ObjectData(int16_t slot) const { return DataAt(slot); }
@@ -113,6 +126,10 @@ private:
         return uint32_t((static_cast<unsigned __int128>(low) * uint32_t(mBuckets)) >> 64);
     }
     void CopyIn(int16_t slot, const void* source);
+    void Remember(uint32_t maskedKey, int16_t slot) {
+        mLastKey = maskedKey;
+        mLastSlot = slot;
+    }
 
     int32_t mObjectSize;
     uint32_t mStride;
@@ -129,6 +146,8 @@ private:
     HMIValue mHashBlock;
     HMIValue mSlotBlock;
     int16_t mLockDepth;
+    uint32_t mLastKey;  // the key of mLastSlot, which is in a hash chain (-1: none)
+    int16_t mLastSlot;
 };
 
 // Walks the held objects in bucket order, then chain order.

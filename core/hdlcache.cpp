@@ -66,10 +66,8 @@ void zHdlCache::Invalidate(uint32_t id) {
     SetObjectPuntState(int32_t(id), true);
 }
 
-bool zHdlCache::Find(uint32_t id, HMIValue& value) {
-    Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+bool zHdlCache::FindLocked(uint32_t id, HMIValue& value) {
+    int16_t slot = FindSlot(int32_t(id));
     if (slot == -1) return false;
     MarkUsed(slot);
     Entry e = Unpack(ObjectData(slot));
@@ -78,10 +76,8 @@ bool zHdlCache::Find(uint32_t id, HMIValue& value) {
     return true;
 }
 
-bool zHdlCache::Take(uint32_t id, HMIValue& value) {
-    Hold hold(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+bool zHdlCache::TakeLocked(uint32_t id, HMIValue& value) {
+    int16_t slot = FindSlot(int32_t(id));
     if (slot == -1) return false;
     unsigned char* data = ObjectData(slot);
     Entry e = Unpack(data);
@@ -91,6 +87,18 @@ bool zHdlCache::Take(uint32_t id, HMIValue& value) {
     SetPuntable(slot, true);
     value = e.value;
     return true;
+}
+
+bool zHdlCache::Find(uint32_t id, HMIValue& value) {
+    if (Locked()) return FindLocked(id, value);
+    LockGuard guard(this);
+    return FindLocked(id, value);
+}
+
+bool zHdlCache::Take(uint32_t id, HMIValue& value) {
+    if (Locked()) return TakeLocked(id, value);
+    LockGuard guard(this);
+    return TakeLocked(id, value);
 }
 
 HMIValue zHdlCache::Lookup(uint32_t id, const char* operation) {

@@ -1,5 +1,7 @@
 #include "core/hm.h"
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -71,22 +73,27 @@ void Record(const char* file, int32_t line) {
     gCallerLine = line;
 }
 
+// Header fields are stored least significant byte first.
 uint32_t Get32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return le32toh(v);
 }
 
 void Put32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t((v >> 8) & 0xFF);
-    p[2] = uint8_t((v >> 16) & 0xFF);
-    p[3] = uint8_t((v >> 24) & 0xFF);
+    v = htole32(v);
+    std::memcpy(p, &v, 4);
 }
 
-uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Get16(const unsigned char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return le16toh(v);
+}
 
 void Put16(unsigned char* p, uint16_t v) {
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t(v >> 8);
+    v = htole16(v);
+    std::memcpy(p, &v, 2);
 }
 
 void DiagF(const char* format, ...) {
@@ -167,18 +174,16 @@ bool GuardsIntact(const unsigned char* block, HMIValue value) {
     return GuardBytesOk(block + kOffUnder, 0xF0) && OverGuardOk(block, value, Get32(block + kOffSize));
 }
 
+// Reports the damage GuardsIntact found: the underrun guard first, else the overrun guard.
+[[noreturn]] __attribute__((noinline)) void ReportDamage(unsigned char* block, HMHdl hdl, HMIValue value) {
+    HMDumpBlock(hdl, value, true);
+    int id = GuardBytesOk(block + kOffUnder, 0xF0) ? 2628 : 2627;
+    DiagId(id, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
+    HMFail(kCorrupted);
+}
+
 void HMCheckGuards(unsigned char* block, HMHdl hdl, HMIValue value) {
-    if (!gBlockHdr) return;
-    if (!GuardBytesOk(block + kOffUnder, 0xF0)) {
-        HMDumpBlock(hdl, value, true);
-        DiagId(2627, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
-        HMFail(kCorrupted);
-    }
-    if (!OverGuardOk(block, value, Get32(block + kOffSize))) {
-        HMDumpBlock(hdl, value, true);
-        DiagId(2628, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
-        HMFail(kCorrupted);
-    }
+    if (gBlockHdr && !GuardsIntact(block, value)) ReportDamage(block, hdl, value);
 }
 
 // Locks, checks and unlocks.
