@@ -199,7 +199,7 @@ int16_t zCache::TakeSlot() {
     for (int64_t i = 0; i < steps; ++i) {
         int16_t slot = mHand;
         Slot* s = SlotAt(slot);
-        mHand = int16_t((int32_t(mHand) + 1) % mCapacity);
+        mHand = int16_t(int32_t(mHand) + 1 < mCapacity ? mHand + 1 : 0);
         if ((s->word & kPuntable) && (s->word & kEligible)) {
             UnlinkChain(slot);
             --mCount;

@@ -288,9 +288,8 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         if (gBlockHdr) {
             Put32(block + kOffMagic, kMagic);
             Put32(block + kOffHandle, hdl);
-            size_t n = strnlen(file, kFileField - 1);
-            std::memcpy(block + kOffFile, file, n);
-            std::memset(block + kOffFile + n, 0, size_t(kFileField) - n);
+            std::memset(block + kOffFile, 0, size_t(kFileField));
+            std::memcpy(block + kOffFile, file, strnlen(file, kFileField - 1));
             Put32(block + kOffLine, uint32_t(line));
             Put16(block + kOffReallocs, 0);
             Put16(block + kOffLocks, 0);

@@ -188,16 +188,6 @@ void HMIFree(HMIValue value) {
     FreeInHeap(e, value);
 }
 
-void* HMILock(HMIValue value) {
-    if (value == 0) return nullptr;
-    if (HMIIsGlobal(value)) return GlobalLock(GlobalOf(value));
-    return SelectorPointer(SelectorOf(value), value & 0xFFFF);
-}
-
-void HMIUnlock(HMIValue value) {
-    if (value != 0 && HMIIsGlobal(value)) GlobalUnlock(GlobalOf(value));
-}
-
 HMIValue HMIRealloc(HMIValue value, uint32_t newSize) {
     if (value == 0) return 0;
     if (HMIIsGlobal(value)) return GlobalReAlloc(GlobalOf(value), newSize, GMEM_MOVEABLE) != nullptr ? value : 0;
