@@ -137,12 +137,14 @@ int32_t zCache::KeyOf(int16_t slot) const {
 
 void zCache::NotLocked() { CacheError(764, 2647); }
 
-// Small objects (the handle cache's 5 bytes) are copied without a call.
+// The handle cache's 5-byte objects are copied without a call, as a word
+// and a byte (the way they are written and read).
 void zCache::CopyIn(int16_t slot, const void* source) {
     unsigned char* to = DataAt(slot);
-    if (mObjectSize == 5)
-        std::memcpy(to, source, 5);
-    else if (mObjectSize > 0)
+    if (mObjectSize == 5) {
+        std::memcpy(to, source, 4);
+        to[4] = static_cast<const unsigned char*>(source)[4];
+    } else if (mObjectSize > 0)
         std::memcpy(to, source, size_t(mObjectSize));
 }
 
@@ -181,6 +183,26 @@ void zCache::UnlinkChain(int16_t slot) {
     s->next = -1;
 }
 
+// The hand takes its victims in slot order: the records and data of the
+// slots some way ahead, and the hash entry of the key a slot ahead holds,
+// are fetched before they are needed.
+void zCache::Prefetch(int16_t hand) {
+    constexpr int32_t kAhead = 16;
+    int32_t far = int32_t(hand) + kAhead;
+    if (far >= mCapacity) far -= mCapacity;
+    if (far < 0 || far >= mCapacity) return;
+    __builtin_prefetch(SlotAt(int16_t(far)), 1);
+    __builtin_prefetch(DataAt(int16_t(far)), 1);
+    int32_t near = int32_t(hand) + 2;
+    if (near >= mCapacity) near -= mCapacity;
+    if (near < 0 || near >= mCapacity) return;
+    const Slot* s = SlotAt(int16_t(near));
+    if (s->word & kFirst) {
+        uint32_t key = uint32_t(s->keyLow) | (uint32_t(s->word & kKeyHighBits) << 16);
+        __builtin_prefetch(&mHash[BucketOf(key)], 1);
+    }
+}
+
 int16_t zCache::TakeSlot() {
     if (mFreeHead != -1) {
         int16_t slot = mFreeHead;
@@ -201,6 +223,7 @@ int16_t zCache::TakeSlot() {
         Slot* s = SlotAt(slot);
         mHand = int16_t(int32_t(mHand) + 1 < mCapacity ? mHand + 1 : 0);
         if ((s->word & kPuntable) && (s->word & kEligible)) {
+            Prefetch(mHand);
             UnlinkChain(slot);
             --mCount;
             return slot;
@@ -214,6 +237,8 @@ void zCache::AddObject(int32_t key, const void* source, bool puntable) {
     Hold hold(this);
     int16_t bucket = 0;
     if (GetHLLIndex(key, bucket) != -1) CacheError(437, 2644, (unsigned long)MaskedKey(key));
+    // Keys often come in sequence (the heap manager's ids): the hash entries ahead.
+    if (bucket + 32 < mBuckets) __builtin_prefetch(&mHash[bucket + 32], 1);
     int16_t slot = TakeSlot();
     uint32_t k = MaskedKey(key);
     Slot* s = SlotAt(slot);

@@ -115,6 +115,7 @@ private:
     void Unlock();
     Slot* SlotAt(int16_t index) const { return mSlots + index; }
     int16_t TakeSlot();
+    void Prefetch(int16_t hand);
     void LinkFirst(int16_t slot, int16_t* head, int16_t prevValue);
     void UnlinkChain(int16_t slot);
     int32_t KeyOf(int16_t slot) const;

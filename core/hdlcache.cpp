@@ -1,7 +1,10 @@
 #include "core/hdlcache.h"
 
+#include <endian.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/except.h"
 #include "core/hm.h"
@@ -16,17 +19,20 @@ struct Entry {
     bool valid;
 };
 
+// The value is stored least significant byte first, then the valid flag.
+// Moved as one 4-byte word and one byte, so that a read right after a
+// write takes its bytes from the write.
 void Pack(const Entry& e, unsigned char* out) {
-    out[0] = uint8_t(e.value & 0xFF);
-    out[1] = uint8_t((e.value >> 8) & 0xFF);
-    out[2] = uint8_t((e.value >> 16) & 0xFF);
-    out[3] = uint8_t((e.value >> 24) & 0xFF);
+    uint32_t v = htole32(e.value);
+    std::memcpy(out, &v, 4);
     out[4] = e.valid ? 1 : 0;
 }
 
 Entry Unpack(const unsigned char* in) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
     Entry e;
-    e.value = HMIValue(in[0]) | (HMIValue(in[1]) << 8) | (HMIValue(in[2]) << 16) | (HMIValue(in[3]) << 24);
+    e.value = le32toh(v);
     e.valid = in[4] != 0;
     return e;
 }

@@ -122,11 +122,31 @@ void DiagId(int id, ...) {
     ReportError(kErrLowMemory, "hm", 1351, message);
 }
 
+// The id mapped last and its value, while it stays valid: a lock right
+// after an allocation, or an unlock after a lock, needs no cache lookup.
+// (The lookup's only other effect, marking a valid entry used, matters
+// only once the entry is freed, and freeing marks it again.)
+HMHdl gLastId = 0;
+HMIValue gLastValue = 0;
+
+void Remember(HMHdl hdl, HMIValue value) {
+    gLastId = hdl;
+    gLastValue = value;
+}
+
+void Forget(HMHdl hdl) {
+    if (hdl == gLastId) gLastId = 0;
+}
+
 HMIValue Map(HMHdl hdl, int16_t operationId) {
     if (!gCacheHdls) return hdl;
+    if (hdl == gLastId && hdl != 0) return gLastValue;
     // The operation's name is loaded only when a bad handle is reported.
     HMIValue value;
-    if (gHdlCache->Find(hdl, value)) return value;
+    if (gHdlCache->Find(hdl, value)) {
+        Remember(hdl, value);
+        return value;
+    }
     return gHdlCache->Lookup(hdl, HMMessage(operationId));
 }
 
@@ -299,6 +319,7 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         }
         HMIUnlock(value);
     }
+    if (gCacheHdls) Remember(hdl, value);
     ++gLifeAllocs;
     gNextId = uint32_t(gLifeAllocs) + 1;
     ++gLive;
@@ -356,6 +377,7 @@ void HMFree(HMHdl& hdl, const char* file, int32_t line) {
         return;
     }
     // With caching the id is mapped and invalidated in one lookup.
+    Forget(h);
     bool taken = gCacheHdls && gHdlCache->Take(h, value);
     if (gCacheHdls && !taken) value = Map(h, 2635);
     bool damaged = false;
@@ -415,9 +437,10 @@ HMHdl HMRealloc(HMHdl& hdl, uint32_t newSize) {
         DiagId(2614, long(hdl), long(newSize));
         HMFail(kOutOfMemory);
     }
-    if (gCacheHdls)
+    if (gCacheHdls) {
+        Forget(hdl);
         gHdlCache->Change(hdl, fresh);
-    else
+    } else
         hdl = fresh;
     if (gBlockHdr) {
         unsigned char* block = LockBlock(fresh);
@@ -624,6 +647,7 @@ void HMInit() {
     gStopping = false;
     gLive = 0;
     gNextId = uint32_t(gLifeAllocs) + 1;
+    Forget(gLastId);
     gCacheHdls = gForceCache >= 0 ? gForceCache != 0 : ParmPresent("CacheHdls", true);
     gBlockHdr = (gForceHdr >= 0 ? gForceHdr != 0 : ParmPresent("BlockHdr", true)) || gCacheHdls;
     if (gBlockHdr) Diag() << "HM handle header/footer protection is enabled.\n";
@@ -675,6 +699,7 @@ void HMShutdown() {
     gMaxHandles = 0;
     delete gHdlCache;
     gHdlCache = nullptr;
+    Forget(gLastId);
     HMIShutdown();
 }
 

@@ -106,11 +106,13 @@ inline bool InjectLockFailure() {
     return --f.lockFailAt == 0;
 }
 
-// No block exists before the state does.
+// The state's block table, kept beside it so that a lookup is one load.
+GlobalBlock* gBlockTable = nullptr;
+uintptr_t gBlockCount = 0;
+
 inline GlobalBlock* Block(uintptr_t number) {
-    MemState* s = gState;
-    if (s == nullptr || number - 1 >= s->blocks.size() - 1) return nullptr;  // 0 is never used
-    GlobalBlock& b = s->blocks[number];
+    if (number == 0 || number >= gBlockCount) return nullptr;  // 0 is never used
+    GlobalBlock& b = gBlockTable[number];
     return b.used ? &b : nullptr;
 }
 
@@ -120,6 +122,8 @@ uint16_t NewNumber() {
     MemState& s = State();
     if (s.blocks.size() <= kMaxHandle) {
         s.blocks.emplace_back();
+        gBlockTable = s.blocks.data();
+        gBlockCount = s.blocks.size();
         return uint16_t(s.blocks.size() - 1);
     }
     if (s.freed.empty()) return 0;
