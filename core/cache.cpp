@@ -184,8 +184,8 @@ void zCache::UnlinkChain(int16_t slot) {
 }
 
 // The hand takes its victims in slot order: the records and data of the
-// slots some way ahead, and the hash entry of the key a slot ahead holds,
-// are fetched before they are needed.
+// slots some way ahead, and the hash entry of the next victims' key, are
+// fetched before they are needed.
 void zCache::Prefetch(int16_t hand) {
     constexpr int32_t kAhead = 16;
     int32_t far = int32_t(hand) + kAhead;

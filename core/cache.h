@@ -147,8 +147,8 @@ private:
     HMIValue mHashBlock;
     HMIValue mSlotBlock;
     int16_t mLockDepth;
-    uint32_t mLastKey;  // the key of mLastSlot, which is in a hash chain (-1: none)
-    int16_t mLastSlot;
+    uint32_t mLastKey;  // the masked key of mLastSlot
+    int16_t mLastSlot;  // a slot in a hash chain, -1 = none
 };
 
 // Walks the held objects in bucket order, then chain order.

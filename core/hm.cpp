@@ -235,14 +235,19 @@ void DumpRow(const char* label, const unsigned char* bytes, int32_t n) {
 // Allocation with the caller already recorded. Quiet: no message, box or
 // error; 0 when memory is short.
 HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
-    // Both switches off and no fill: the handle is the low-level value.
+    // Both switches off and no fill: the handle is the low-level value. A
+    // failure goes on to the shortage handling below without a second try.
+    HMIValue value = 0;
+    bool tried = false;
     if (!gCacheHdls && !gBlockHdr && fill == kNoFill && size >= 0 && size <= kHMMaxBlock) {
-        if (HMIValue value = HMIAlloc(uint32_t(size))) {
+        value = HMIAlloc(uint32_t(size));
+        if (value != 0) {
             ++gLifeAllocs;
             gNextId = uint32_t(gLifeAllocs) + 1;
             ++gLive;
             return value;
         }
+        tried = true;
     }
     const char* file = gCallerFile;
     int32_t line = gCallerLine;
@@ -267,7 +272,7 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         HMFail(kTooLarge);
     }
     uint32_t total = uint32_t(size) + (gBlockHdr ? uint32_t(kHMOverhead) : 0);
-    HMIValue value = HMIAlloc(total);
+    if (!tried) value = HMIAlloc(total);
     while (value == 0) {
         if (quiet) return 0;
         Diag() << "Failed attempt to allocate block of " << total << " bytes.\n"
