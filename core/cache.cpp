@@ -10,21 +10,8 @@
 #include "core/modinit.h"
 #include "platform/globalmem.h"
 
-// Slot records: key bits 0-15; key bits 16-28 with the flags; the previous
-// slot (or, first in a hash chain, the bucket); the next slot (-1 = end).
-struct zCache::Slot {
-    uint16_t keyLow;
-    uint16_t word;
-    int16_t prev;
-    int16_t next;
-};
-
 namespace {
 
-constexpr uint16_t kKeyHighBits = 0x1FFF;
-constexpr uint16_t kPuntable = 0x2000;
-constexpr uint16_t kEligible = 0x4000;
-constexpr uint16_t kFirst = 0x8000;
 constexpr int32_t kLargestData = 1000000;
 
 [[noreturn]] void CacheError(int16_t line, int id, ...) {
@@ -46,6 +33,7 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
       mCount(0),
       mCapacity(0),
       mBuckets(0),
+      mBucketMagic(0),
       mFreeHead(-1),
       mHand(0),
       mData(nullptr),
@@ -54,7 +42,9 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
       mDataBlock(0),
       mHashBlock(0),
       mSlotBlock(0),
-      mLockDepth(0) {
+      mLockDepth(0),
+      mLastKey(0),
+      mLastSlot(-1) {
     if (objectSize > kMaxObjectSize) CacheError(251, 2641, long(objectSize), long(kMaxObjectSize));
     if (objectSize < 0) CacheError(251, 2641, long(objectSize), long(kMaxObjectSize));
     mStride = objectSize > 0 ? uint32_t(objectSize) : 1;
@@ -77,6 +67,7 @@ zCache::zCache(int32_t objectSize, int32_t maxObjects, bool clamp)
     if (capacity <= 0) CacheError(280, 2655);
     mCapacity = capacity;
     mBuckets = int32_t(int64_t(capacity) * 4 / 3);
+    mBucketMagic = UINT64_MAX / uint64_t(mBuckets) + 1;
 
     mDataBlock = HMIAlloc(mStride * uint32_t(capacity));
     if (mDataBlock == 0) CacheError(312, 2643);
@@ -139,26 +130,22 @@ void zCache::Unlock() {
     mSlots = nullptr;
 }
 
-zCache::Slot* zCache::SlotAt(int16_t index) const { return mSlots + index; }
-
-unsigned char* zCache::DataAt(int16_t slot) const { return mData + size_t(mStride) * size_t(uint16_t(slot)); }
-
 int32_t zCache::KeyOf(int16_t slot) const {
     const Slot* s = SlotAt(slot);
     return int32_t(uint32_t(s->keyLow) | (uint32_t(s->word & kKeyHighBits) << 16));
 }
 
-int16_t zCache::GetHLLIndex(int32_t key, int16_t& bucket) {
-    if (mHash == nullptr || mSlots == nullptr) CacheError(764, 2647);
-    uint32_t k = MaskedKey(key);
-    bucket = int16_t(k % uint32_t(mBuckets));
-    uint16_t low = uint16_t(k & 0xFFFF);
-    uint16_t high = uint16_t(k >> 16);
-    for (int16_t i = mHash[bucket]; i != -1; i = SlotAt(i)->next) {
-        const Slot* s = SlotAt(i);
-        if (s->keyLow == low && (s->word & kKeyHighBits) == high) return i;
-    }
-    return -1;
+void zCache::NotLocked() { CacheError(764, 2647); }
+
+// The handle cache's 5-byte objects are copied without a call, as a word
+// and a byte (the way they are written and read).
+void zCache::CopyIn(int16_t slot, const void* source) {
+    unsigned char* to = DataAt(slot);
+    if (mObjectSize == 5) {
+        std::memcpy(to, source, 4);
+        to[4] = static_cast<const unsigned char*>(source)[4];
+    } else if (mObjectSize > 0)
+        std::memcpy(to, source, size_t(mObjectSize));
 }
 
 // Puts slot first in the list at head; prevValue is what the first slot's
@@ -178,6 +165,7 @@ void zCache::LinkFirst(int16_t slot, int16_t* head, int16_t prevValue) {
 }
 
 void zCache::UnlinkChain(int16_t slot) {
+    if (slot == mLastSlot) mLastSlot = -1;
     Slot* s = SlotAt(slot);
     if (s->word & kFirst) {
         int16_t bucket = s->prev;
@@ -193,6 +181,26 @@ void zCache::UnlinkChain(int16_t slot) {
     }
     s->word = uint16_t(s->word & ~kFirst);
     s->next = -1;
+}
+
+// The hand takes its victims in slot order: the records and data of the
+// slots some way ahead, and the hash entry of the next victims' key, are
+// fetched before they are needed.
+void zCache::Prefetch(int16_t hand) {
+    constexpr int32_t kAhead = 16;
+    int32_t far = int32_t(hand) + kAhead;
+    if (far >= mCapacity) far -= mCapacity;
+    if (far < 0 || far >= mCapacity) return;
+    __builtin_prefetch(SlotAt(int16_t(far)), 1);
+    __builtin_prefetch(DataAt(int16_t(far)), 1);
+    int32_t near = int32_t(hand) + 2;
+    if (near >= mCapacity) near -= mCapacity;
+    if (near < 0 || near >= mCapacity) return;
+    const Slot* s = SlotAt(int16_t(near));
+    if (s->word & kFirst) {
+        uint32_t key = uint32_t(s->keyLow) | (uint32_t(s->word & kKeyHighBits) << 16);
+        __builtin_prefetch(&mHash[BucketOf(key)], 1);
+    }
 }
 
 int16_t zCache::TakeSlot() {
@@ -213,8 +221,9 @@ int16_t zCache::TakeSlot() {
     for (int64_t i = 0; i < steps; ++i) {
         int16_t slot = mHand;
         Slot* s = SlotAt(slot);
-        mHand = int16_t((int32_t(mHand) + 1) % mCapacity);
+        mHand = int16_t(int32_t(mHand) + 1 < mCapacity ? mHand + 1 : 0);
         if ((s->word & kPuntable) && (s->word & kEligible)) {
+            Prefetch(mHand);
             UnlinkChain(slot);
             --mCount;
             return slot;
@@ -225,49 +234,39 @@ int16_t zCache::TakeSlot() {
 }
 
 void zCache::AddObject(int32_t key, const void* source, bool puntable) {
-    LockGuard guard(this);
+    Hold hold(this);
     int16_t bucket = 0;
     if (GetHLLIndex(key, bucket) != -1) CacheError(437, 2644, (unsigned long)MaskedKey(key));
+    // Keys often come in sequence (the heap manager's ids): the hash entries ahead.
+    if (bucket + 32 < mBuckets) __builtin_prefetch(&mHash[bucket + 32], 1);
     int16_t slot = TakeSlot();
     uint32_t k = MaskedKey(key);
     Slot* s = SlotAt(slot);
     s->keyLow = uint16_t(k & 0xFFFF);
     s->word = uint16_t((k >> 16) | (puntable ? kPuntable : 0));
     LinkFirst(slot, &mHash[bucket], bucket);
-    if (mObjectSize > 0) std::memcpy(DataAt(slot), source, size_t(mObjectSize));
+    CopyIn(slot, source);
     ++mCount;
+    Remember(k, slot);
 }
 
 void zCache::ChangeObject(int32_t key, const void* source) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    Hold hold(this);
+    int16_t slot = FindSlot(key);
     if (slot == -1) CacheError(478, 2645, (unsigned long)MaskedKey(key));
-    if (mObjectSize > 0) std::memcpy(DataAt(slot), source, size_t(mObjectSize));
+    CopyIn(slot, source);
 }
 
 void zCache::SetObjectPuntState(int32_t key, bool puntable) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    Hold hold(this);
+    int16_t slot = FindSlot(key);
     if (slot == -1) CacheError(503, 2646, (unsigned long)MaskedKey(key));
     SetPuntable(slot, puntable);
 }
 
-void zCache::SetPuntable(int16_t slot, bool puntable) {
-    Slot* s = SlotAt(slot);
-    s->word = uint16_t(puntable ? (s->word | kPuntable) : (s->word & ~kPuntable));
-}
-
-void zCache::MarkUsed(int16_t slot) {
-    Slot* s = SlotAt(slot);
-    s->word = uint16_t(s->word & ~kEligible);
-}
-
 void zCache::RemoveObject(int32_t key) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    Hold hold(this);
+    int16_t slot = FindSlot(key);
     if (slot == -1) return;
     UnlinkChain(slot);
     --mCount;
@@ -276,9 +275,8 @@ void zCache::RemoveObject(int32_t key) {
 }
 
 bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(key, bucket);
+    Hold hold(this);
+    int16_t slot = FindSlot(key);
     if (slot == -1) return false;
     MarkUsed(slot);
     int32_t n = count < 0 ? mObjectSize : std::min(count, mObjectSize);
@@ -287,7 +285,7 @@ bool zCache::GetObject(int32_t key, void* destination, int32_t count) {
 }
 
 bool zCacheIter::Next(int32_t& key, void* destination, int32_t count) {
-    zCache::LockGuard guard(mCache);
+    zCache::Hold hold(mCache);
     if (mBucket >= mCache->mBuckets) return false;
     if (mFirst) {
         mFirst = 0;

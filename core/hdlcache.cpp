@@ -1,7 +1,10 @@
 #include "core/hdlcache.h"
 
+#include <endian.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/except.h"
 #include "core/hm.h"
@@ -16,17 +19,20 @@ struct Entry {
     bool valid;
 };
 
+// The value is stored least significant byte first, then the valid flag.
+// Moved as one 4-byte word and one byte, so that a read right after a
+// write takes its bytes from the write.
 void Pack(const Entry& e, unsigned char* out) {
-    out[0] = uint8_t(e.value & 0xFF);
-    out[1] = uint8_t((e.value >> 8) & 0xFF);
-    out[2] = uint8_t((e.value >> 16) & 0xFF);
-    out[3] = uint8_t((e.value >> 24) & 0xFF);
+    uint32_t v = htole32(e.value);
+    std::memcpy(out, &v, 4);
     out[4] = e.valid ? 1 : 0;
 }
 
 Entry Unpack(const unsigned char* in) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
     Entry e;
-    e.value = HMIValue(in[0]) | (HMIValue(in[1]) << 8) | (HMIValue(in[2]) << 16) | (HMIValue(in[3]) << 24);
+    e.value = le32toh(v);
     e.valid = in[4] != 0;
     return e;
 }
@@ -66,10 +72,8 @@ void zHdlCache::Invalidate(uint32_t id) {
     SetObjectPuntState(int32_t(id), true);
 }
 
-bool zHdlCache::Find(uint32_t id, HMIValue& value) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+bool zHdlCache::FindLocked(uint32_t id, HMIValue& value) {
+    int16_t slot = FindSlot(int32_t(id));
     if (slot == -1) return false;
     MarkUsed(slot);
     Entry e = Unpack(ObjectData(slot));
@@ -78,10 +82,8 @@ bool zHdlCache::Find(uint32_t id, HMIValue& value) {
     return true;
 }
 
-bool zHdlCache::Take(uint32_t id, HMIValue& value) {
-    LockGuard guard(this);
-    int16_t bucket = 0;
-    int16_t slot = GetHLLIndex(int32_t(id), bucket);
+bool zHdlCache::TakeLocked(uint32_t id, HMIValue& value) {
+    int16_t slot = FindSlot(int32_t(id));
     if (slot == -1) return false;
     unsigned char* data = ObjectData(slot);
     Entry e = Unpack(data);
@@ -91,6 +93,18 @@ bool zHdlCache::Take(uint32_t id, HMIValue& value) {
     SetPuntable(slot, true);
     value = e.value;
     return true;
+}
+
+bool zHdlCache::Find(uint32_t id, HMIValue& value) {
+    if (Locked()) return FindLocked(id, value);
+    LockGuard guard(this);
+    return FindLocked(id, value);
+}
+
+bool zHdlCache::Take(uint32_t id, HMIValue& value) {
+    if (Locked()) return TakeLocked(id, value);
+    LockGuard guard(this);
+    return TakeLocked(id, value);
 }
 
 HMIValue zHdlCache::Lookup(uint32_t id, const char* operation) {

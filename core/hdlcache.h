@@ -24,6 +24,9 @@ public:
     bool Take(uint32_t id, HMIValue& value);
 
 private:
+    bool FindLocked(uint32_t id, HMIValue& value);
+    bool TakeLocked(uint32_t id, HMIValue& value);
+
     // Keeps the blocks locked from construction to destruction, so that each
     // heap-manager call's lookup costs no lock and unlock of its own.
     LockGuard* mHold;

@@ -1,5 +1,7 @@
 #include "core/hm.h"
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -71,22 +73,27 @@ void Record(const char* file, int32_t line) {
     gCallerLine = line;
 }
 
+// Header fields are stored least significant byte first.
 uint32_t Get32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return le32toh(v);
 }
 
 void Put32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t((v >> 8) & 0xFF);
-    p[2] = uint8_t((v >> 16) & 0xFF);
-    p[3] = uint8_t((v >> 24) & 0xFF);
+    v = htole32(v);
+    std::memcpy(p, &v, 4);
 }
 
-uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Get16(const unsigned char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return le16toh(v);
+}
 
 void Put16(unsigned char* p, uint16_t v) {
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t(v >> 8);
+    v = htole16(v);
+    std::memcpy(p, &v, 2);
 }
 
 void DiagF(const char* format, ...) {
@@ -115,11 +122,31 @@ void DiagId(int id, ...) {
     ReportError(kErrLowMemory, "hm", 1351, message);
 }
 
+// The id mapped last and its value, while it stays valid: a lock right
+// after an allocation, or an unlock after a lock, needs no cache lookup.
+// (The lookup's only other effect, marking a valid entry used, matters
+// only once the entry is freed, and freeing marks it again.)
+HMHdl gLastId = 0;
+HMIValue gLastValue = 0;
+
+void Remember(HMHdl hdl, HMIValue value) {
+    gLastId = hdl;
+    gLastValue = value;
+}
+
+void Forget(HMHdl hdl) {
+    if (hdl == gLastId) gLastId = 0;
+}
+
 HMIValue Map(HMHdl hdl, int16_t operationId) {
     if (!gCacheHdls) return hdl;
+    if (hdl == gLastId && hdl != 0) return gLastValue;
     // The operation's name is loaded only when a bad handle is reported.
     HMIValue value;
-    if (gHdlCache->Find(hdl, value)) return value;
+    if (gHdlCache->Find(hdl, value)) {
+        Remember(hdl, value);
+        return value;
+    }
     return gHdlCache->Lookup(hdl, HMMessage(operationId));
 }
 
@@ -151,26 +178,32 @@ void HMWriteGuards(unsigned char* block, uint32_t size) {
     WriteGuardBytes(block + kHMHeaderSize + size, 0xE0);
 }
 
+// The overrun guard after size user bytes, read only where the block can
+// reach: a sub-heap block is first tested within the bounds of its heap,
+// and its exact size is asked for only when that test fails.
+bool OverGuardOk(const unsigned char* block, HMIValue value, uint32_t size) {
+    if (!HMIIsGlobal(value)) {
+        uint32_t room = uint32_t(kHMIHeapSize) - (value & 0xFFFF);
+        if (uint64_t(size) + uint64_t(kHMOverhead) <= room && GuardBytesOk(block + kHMHeaderSize + size, 0xE0))
+            return true;
+    }
+    return size == SafeUserSize(block, value) && GuardBytesOk(block + kHMHeaderSize + size, 0xE0);
+}
+
 bool GuardsIntact(const unsigned char* block, HMIValue value) {
-    uint32_t size = Get32(block + kOffSize);
-    return GuardBytesOk(block + kOffUnder, 0xF0) && size == SafeUserSize(block, value) &&
-           GuardBytesOk(block + kHMHeaderSize + size, 0xE0);
+    return GuardBytesOk(block + kOffUnder, 0xF0) && OverGuardOk(block, value, Get32(block + kOffSize));
+}
+
+// Reports the damage GuardsIntact found: the underrun guard first, else the overrun guard.
+[[noreturn]] __attribute__((noinline)) void ReportDamage(unsigned char* block, HMHdl hdl, HMIValue value) {
+    HMDumpBlock(hdl, value, true);
+    int id = GuardBytesOk(block + kOffUnder, 0xF0) ? 2628 : 2627;
+    DiagId(id, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
+    HMFail(kCorrupted);
 }
 
 void HMCheckGuards(unsigned char* block, HMHdl hdl, HMIValue value) {
-    if (!gBlockHdr) return;
-    if (!GuardBytesOk(block + kOffUnder, 0xF0)) {
-        HMDumpBlock(hdl, value, true);
-        DiagId(2627, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
-        HMFail(kCorrupted);
-    }
-    uint32_t size = Get32(block + kOffSize);
-    bool fits = size == SafeUserSize(block, value);
-    if (!fits || !GuardBytesOk(block + kHMHeaderSize + size, 0xE0)) {
-        HMDumpBlock(hdl, value, true);
-        DiagId(2628, reinterpret_cast<const char*>(block + kOffFile), long(int32_t(Get32(block + kOffLine))));
-        HMFail(kCorrupted);
-    }
+    if (gBlockHdr && !GuardsIntact(block, value)) ReportDamage(block, hdl, value);
 }
 
 // Locks, checks and unlocks.
@@ -202,6 +235,20 @@ void DumpRow(const char* label, const unsigned char* bytes, int32_t n) {
 // Allocation with the caller already recorded. Quiet: no message, box or
 // error; 0 when memory is short.
 HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
+    // Both switches off and no fill: the handle is the low-level value. A
+    // failure goes on to the shortage handling below without a second try.
+    HMIValue value = 0;
+    bool tried = false;
+    if (!gCacheHdls && !gBlockHdr && fill == kNoFill && size >= 0 && size <= kHMMaxBlock) {
+        value = HMIAlloc(uint32_t(size));
+        if (value != 0) {
+            ++gLifeAllocs;
+            gNextId = uint32_t(gLifeAllocs) + 1;
+            ++gLive;
+            return value;
+        }
+        tried = true;
+    }
     const char* file = gCallerFile;
     int32_t line = gCallerLine;
     if (size < 0) {
@@ -225,7 +272,7 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         HMFail(kTooLarge);
     }
     uint32_t total = uint32_t(size) + (gBlockHdr ? uint32_t(kHMOverhead) : 0);
-    HMIValue value = HMIAlloc(total);
+    if (!tried) value = HMIAlloc(total);
     while (value == 0) {
         if (quiet) return 0;
         Diag() << "Failed attempt to allocate block of " << total << " bytes.\n"
@@ -266,9 +313,8 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         if (gBlockHdr) {
             Put32(block + kOffMagic, kMagic);
             Put32(block + kOffHandle, hdl);
-            size_t n = strnlen(file, kFileField - 1);
-            std::memcpy(block + kOffFile, file, n);
-            std::memset(block + kOffFile + n, 0, size_t(kFileField) - n);
+            std::memset(block + kOffFile, 0, size_t(kFileField));
+            std::memcpy(block + kOffFile, file, strnlen(file, kFileField - 1));
             Put32(block + kOffLine, uint32_t(line));
             Put16(block + kOffReallocs, 0);
             Put16(block + kOffLocks, 0);
@@ -278,6 +324,7 @@ HMHdl Allocate(int32_t size, int16_t flags, int16_t fill, bool quiet) {
         }
         HMIUnlock(value);
     }
+    if (gCacheHdls) Remember(hdl, value);
     ++gLifeAllocs;
     gNextId = uint32_t(gLifeAllocs) + 1;
     ++gLive;
@@ -328,7 +375,14 @@ void HMFree(HMHdl& hdl, const char* file, int32_t line) {
     HMHdl h = hdl;
     hdl = 0;
     HMIValue value = h;
+    if (!gCacheHdls && !gBlockHdr) {
+        --gLive;
+        ++gLifeFrees;
+        HMIFree(value);
+        return;
+    }
     // With caching the id is mapped and invalidated in one lookup.
+    Forget(h);
     bool taken = gCacheHdls && gHdlCache->Take(h, value);
     if (gCacheHdls && !taken) value = Map(h, 2635);
     bool damaged = false;
@@ -388,9 +442,10 @@ HMHdl HMRealloc(HMHdl& hdl, uint32_t newSize) {
         DiagId(2614, long(hdl), long(newSize));
         HMFail(kOutOfMemory);
     }
-    if (gCacheHdls)
+    if (gCacheHdls) {
+        Forget(hdl);
         gHdlCache->Change(hdl, fresh);
-    else
+    } else
         hdl = fresh;
     if (gBlockHdr) {
         unsigned char* block = LockBlock(fresh);
@@ -597,6 +652,7 @@ void HMInit() {
     gStopping = false;
     gLive = 0;
     gNextId = uint32_t(gLifeAllocs) + 1;
+    Forget(gLastId);
     gCacheHdls = gForceCache >= 0 ? gForceCache != 0 : ParmPresent("CacheHdls", true);
     gBlockHdr = (gForceHdr >= 0 ? gForceHdr != 0 : ParmPresent("BlockHdr", true)) || gCacheHdls;
     if (gBlockHdr) Diag() << "HM handle header/footer protection is enabled.\n";
@@ -648,6 +704,7 @@ void HMShutdown() {
     gMaxHandles = 0;
     delete gHdlCache;
     gHdlCache = nullptr;
+    Forget(gLastId);
     HMIShutdown();
 }
 

@@ -32,7 +32,8 @@ int32_t gLocalAllocs = 0;
 int32_t gMaxGlobalAllocs = 0;
 int32_t gMaxLocalAllocs = 0;
 
-uint32_t SubAllocLimit() { return ErrorInProgress() ? 29999 : 9999; }
+constexpr uint32_t kSubAllocNormal = 9999;
+uint32_t SubAllocLimit() { return ErrorInProgress() ? 29999 : kSubAllocNormal; }
 int32_t GlobalLimit() { return ErrorInProgress() ? 7000 : 6900; }
 
 HGLOBAL GlobalOf(HMIValue value) { return MakeHandle<HGLOBAL>(value & 0xFFFF); }
@@ -169,7 +170,8 @@ void HMIShutdown() {
 }
 
 HMIValue HMIAlloc(uint32_t size) {
-    if (gTable != nullptr && size <= SubAllocLimit()) {
+    // Requests below both limits need not ask for the error flag.
+    if (gTable != nullptr && (size <= kSubAllocNormal || size <= SubAllocLimit())) {
         if (HMIValue v = SubAlloc(size)) return v;
     }
     return GlobalBlockAlloc(size);
@@ -184,16 +186,6 @@ void HMIFree(HMIValue value) {
     SubHeap* e = FindHeap(SelectorOf(value));
     if (e == nullptr) AssertFailure("hmwin", 541);
     FreeInHeap(e, value);
-}
-
-void* HMILock(HMIValue value) {
-    if (value == 0) return nullptr;
-    if (HMIIsGlobal(value)) return GlobalLock(GlobalOf(value));
-    return SelectorPointer(SelectorOf(value), value & 0xFFFF);
-}
-
-void HMIUnlock(HMIValue value) {
-    if (value != 0 && HMIIsGlobal(value)) GlobalUnlock(GlobalOf(value));
 }
 
 HMIValue HMIRealloc(HMIValue value, uint32_t newSize) {

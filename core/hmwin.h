@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/globalmem.h"
+
 using HMIValue = uint32_t;
 
 constexpr int16_t kHMIMaxHeaps = 60;
@@ -15,8 +17,6 @@ bool HMIInit();
 void HMIShutdown();
 HMIValue HMIAlloc(uint32_t size);
 void HMIFree(HMIValue value);
-void* HMILock(HMIValue value);
-void HMIUnlock(HMIValue value);
 HMIValue HMIRealloc(HMIValue value, uint32_t newSize);
 uint32_t HMISize(HMIValue value);
 void HMIStatistics();
@@ -24,6 +24,17 @@ int32_t HMIFreeMem();
 int32_t HMILargestBlock();
 
 inline bool HMIIsGlobal(HMIValue value) { return (value >> 16) == 0; }
+
+// A global handle is locked; a sub-heap block's address is found from its selector.
+inline void* HMILock(HMIValue value) {
+    if (value == 0) return nullptr;
+    if (HMIIsGlobal(value)) return GlobalLock(MakeHandle<HGLOBAL>(value & 0xFFFF));
+    return SelectorPointer(UINT(value >> 16), UINT(value & 0xFFFF));
+}
+
+inline void HMIUnlock(HMIValue value) {
+    if (value != 0 && HMIIsGlobal(value)) GlobalUnlock(MakeHandle<HGLOBAL>(value & 0xFFFF));
+}
 
 // The counters the statistics show.
 int16_t HMIHeapCount();

@@ -16,21 +16,35 @@ constexpr uint32_t kMaxHandle = 0xFFFF;
 constexpr DWORD kFreeClamp = 0x7FFFFFFF;
 
 // A local heap over offsets of its global block. Blocks are a 4-byte header
-// (16-bit total size with bit 0 = in use and bit 1 = the block before is
-// free, 16-bit size asked for) followed by the data; headers sit at offsets
-// 4 mod 8 so data is 8-aligned. A free block keeps its previous and next
-// free blocks (header offsets, 0 = none) at +2 and +4 and its size in its
-// last two bytes, so freeing merges with both neighbours without a walk.
+// (16-bit total size with bit 0 = in use, bit 1 = the block before is free
+// and bit 2 = held in a quick list, 16-bit size asked for) followed by the
+// data; headers sit at offsets 4 mod 8 so data is 8-aligned. A free block
+// keeps its previous and next free blocks (header offsets, 0 = none) at +2
+// and +4 and its size in its last two bytes, so freeing merges with both
+// neighbours without a walk.
+//
+// Small freed blocks first go to a quick list of their size (up to
+// kQuickDepth each), unmerged and still looking used to their neighbours,
+// so that the next request of that size takes one back at once. An
+// allocation that finds no room merges every quick block first, so a
+// request fails only when the merged heap has no room for it.
+constexpr uint32_t kQuickClasses = 130;  // block sizes 8..1032 by 8 (1 KB requests)
+constexpr uint8_t kQuickDepth = 16;
+
 struct LocalHeap {
     uint32_t first = 0;  // first header
     uint32_t limit = 0;  // one past the last byte of the last block
     uint32_t freeHead = 0;
+    uint32_t quickBlocks = 0;
+    uint16_t quick[kQuickClasses] = {};  // header offsets, 0 = empty; next at +4
+    uint8_t quickCount[kQuickClasses] = {};
 };
 
 constexpr uint32_t kLocalHeader = 4;
 constexpr uint32_t kLocalGrain = 8;
 constexpr uint32_t kUsedBit = 1;
 constexpr uint32_t kPrevFreeBit = 2;
+constexpr uint32_t kQuickBit = 4;
 constexpr uint32_t kSizeMask = ~(kLocalGrain - 1) & 0xFFFF;
 
 struct GlobalBlock {
@@ -63,14 +77,19 @@ struct MemState {
 // pointer (constant-initialised) so that the check inlines.
 MemState* gState = nullptr;
 
-inline MemState& State() {
-    if (gState == nullptr) gState = new MemState;
+__attribute__((noinline, cold)) MemState& NewState() {
+    gState = new MemState;
     return *gState;
 }
 
-bool InjectFailure() {
+inline MemState& State() { return gState != nullptr ? *gState : NewState(); }
+
+__attribute__((noinline)) bool InjectFailureNow();
+
+inline bool InjectFailure() { return __builtin_expect(State().faults.on, 0) && InjectFailureNow(); }
+
+bool InjectFailureNow() {
     FaultState& f = State().faults;
-    if (!f.on) return false;
     if (f.skip > 0) {
         --f.skip;
         return false;
@@ -81,16 +100,19 @@ bool InjectFailure() {
     return true;
 }
 
-bool InjectLockFailure() {
+inline bool InjectLockFailure() {
     FaultState& f = State().faults;
-    if (f.lockFailAt == 0) return false;
+    if (__builtin_expect(f.lockFailAt == 0, 1)) return false;
     return --f.lockFailAt == 0;
 }
 
-GlobalBlock* Block(uintptr_t number) {
-    MemState& s = State();
-    if (number == 0 || number >= s.blocks.size()) return nullptr;
-    GlobalBlock& b = s.blocks[number];
+// The state's block table, kept beside it so that a lookup is one load.
+GlobalBlock* gBlockTable = nullptr;
+uintptr_t gBlockCount = 0;
+
+inline GlobalBlock* Block(uintptr_t number) {
+    if (number == 0 || number >= gBlockCount) return nullptr;  // 0 is never used
+    GlobalBlock& b = gBlockTable[number];
     return b.used ? &b : nullptr;
 }
 
@@ -100,6 +122,8 @@ uint16_t NewNumber() {
     MemState& s = State();
     if (s.blocks.size() <= kMaxHandle) {
         s.blocks.emplace_back();
+        gBlockTable = s.blocks.data();
+        gBlockCount = s.blocks.size();
         return uint16_t(s.blocks.size() - 1);
     }
     if (s.freed.empty()) return 0;
@@ -174,12 +198,13 @@ HeapRef FindHeap(UINT selector) {
 
 // The header of a live block from its handle, or 0.
 uint32_t UsedHeader(const HeapRef& r, HLOCAL mem) {
-    uintptr_t off = HandleValue(mem);
-    if (off < r.heap->first + kLocalHeader || off >= r.heap->limit) return 0;
-    uint32_t hdr = uint32_t(off) - kLocalHeader;
-    if ((hdr - r.heap->first) % kLocalGrain != 0) return 0;
-    if (!BlockUsed(r.base, hdr)) return 0;
-    uint32_t size = BlockSize(r.base, hdr);
+    // One unsigned compare for the range, one mask for the grain.
+    uintptr_t at = HandleValue(mem) - (r.heap->first + kLocalHeader);
+    if (at >= r.heap->limit - (r.heap->first + kLocalHeader) || (at & (kLocalGrain - 1)) != 0) return 0;
+    uint32_t hdr = uint32_t(at) + r.heap->first;
+    uint32_t word = Get16(r.base, hdr);
+    if ((word & (kUsedBit | kQuickBit)) != kUsedBit) return 0;
+    uint32_t size = word & kSizeMask;
     if (size < kLocalGrain || hdr + size > r.heap->limit) return 0;
     return hdr;
 }
@@ -256,8 +281,7 @@ void Trim(HeapRef& r, uint32_t hdr, uint32_t size, uint32_t need, uint32_t bytes
 }
 
 // First fit from the most recently freed block.
-uint32_t HeapAlloc(HeapRef& r, uint32_t bytes) {
-    uint32_t need = LocalNeed(bytes);
+uint32_t FitFree(HeapRef& r, uint32_t need, uint32_t bytes) {
     for (uint32_t cur = r.heap->freeHead; cur != 0; cur = NextLink(r.base, cur)) {
         uint32_t size = BlockSize(r.base, cur);
         if (size < need) continue;
@@ -268,6 +292,64 @@ uint32_t HeapAlloc(HeapRef& r, uint32_t bytes) {
         return cur;
     }
     return 0;
+}
+
+// Frees every block of the quick lists into the merged free list.
+void MergeQuick(HeapRef& r) {
+    LocalHeap& h = *r.heap;
+    if (h.quickBlocks == 0) return;
+    for (uint32_t c = 0; c < kQuickClasses; ++c) {
+        uint32_t cur = h.quick[c];
+        while (cur != 0) {
+            uint32_t next = NextLink(r.base, cur);
+            uint32_t word = Get16(r.base, cur);
+            InsertFree(r, cur, word & kSizeMask, (word & kPrevFreeBit) != 0);
+            cur = next;
+        }
+        h.quick[c] = 0;
+        h.quickCount[c] = 0;
+    }
+    h.quickBlocks = 0;
+}
+
+uint32_t HeapAlloc(HeapRef& r, uint32_t bytes) {
+    uint32_t need = LocalNeed(bytes);
+    LocalHeap& h = *r.heap;
+    uint32_t c = need / kLocalGrain;
+    if (c < kQuickClasses && h.quick[c] != 0) {
+        uint32_t hdr = h.quick[c];
+        h.quick[c] = uint16_t(NextLink(r.base, hdr));
+        --h.quickCount[c];
+        --h.quickBlocks;
+        uint32_t word = Get16(r.base, hdr);
+        Put16(r.base, hdr, word & ~kQuickBit);
+        Put16(r.base, hdr + 2, bytes);
+        return hdr;
+    }
+    uint32_t hdr = FitFree(r, need, bytes);
+    if (hdr == 0 && h.quickBlocks > 0) {
+        MergeQuick(r);
+        hdr = FitFree(r, need, bytes);
+    }
+    return hdr;
+}
+
+// Frees the used block hdr: into its quick list when it is small and the
+// list has room, otherwise merged with its free neighbours.
+void HeapFree(HeapRef& r, uint32_t hdr) {
+    uint32_t word = Get16(r.base, hdr);
+    uint32_t size = word & kSizeMask;
+    uint32_t c = size / kLocalGrain;
+    LocalHeap& h = *r.heap;
+    if (c < kQuickClasses && h.quickCount[c] < kQuickDepth) {
+        Put16(r.base, hdr, word | kQuickBit);
+        Put16(r.base, hdr + 4, h.quick[c]);
+        h.quick[c] = uint16_t(hdr);
+        ++h.quickCount[c];
+        ++h.quickBlocks;
+        return;
+    }
+    InsertFree(r, hdr, size, (word & kPrevFreeBit) != 0);
 }
 
 }  // namespace
@@ -367,7 +449,7 @@ UINT GlobalHandleToSel(HGLOBAL mem) { return Block(mem) == nullptr ? 0 : UINT(Ha
 
 void* SelectorPointer(UINT selector, UINT offset) {
     GlobalBlock* b = Block(uintptr_t(selector));
-    if (b == nullptr || ((b->flags & GMEM_MOVEABLE) && b->lockCount == 0) || offset > b->size) return nullptr;
+    if (b == nullptr || offset > b->size || ((b->flags & GMEM_MOVEABLE) && b->lockCount == 0)) return nullptr;
     if (InjectLockFailure()) return nullptr;
     return b->mem + offset;
 }
@@ -424,9 +506,13 @@ HLOCAL LocalReAlloc(UINT selector, HLOCAL mem, UINT bytes, UINT flags) {
         zeroTail(hdr);
         return mem;
     }
-    // Grow into a free neighbour.
+    // Grow into a free neighbour (quick blocks merged first when it is not enough).
     uint32_t next = hdr + size;
-    if (next < r.heap->limit && !BlockUsed(r.base, next) && size + BlockSize(r.base, next) >= need) {
+    auto roomBehind = [&] {
+        return next < r.heap->limit && !BlockUsed(r.base, next) && size + BlockSize(r.base, next) >= need;
+    };
+    if (!roomBehind() && r.heap->quickBlocks > 0) MergeQuick(r);
+    if (roomBehind()) {
         uint32_t merged = size + BlockSize(r.base, next);
         Unlink(r, next);
         Trim(r, hdr, merged, need, bytes);
@@ -453,7 +539,7 @@ HLOCAL LocalFree(UINT selector, HLOCAL mem, UINT* size) {
     uint32_t hdr = UsedHeader(r, mem);
     if (hdr == 0) return mem;
     *size = Get16(r.base, hdr + 2);
-    InsertFree(r, hdr, BlockSize(r.base, hdr), PrevFree(r.base, hdr));
+    HeapFree(r, hdr);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "core/except.h"
@@ -142,6 +143,52 @@ TEST_F(Cache, KeysCountOnly29Bits) {
     int32_t key = 0;
     ASSERT_TRUE(iter.Next(key));
     EXPECT_EQ(key, 0x12345);
+}
+
+TEST_F(Cache, IterationFollowsKeyModuloBuckets) {
+    zCache cache(4, 1000, false);
+    std::mt19937 rng(7);
+    std::set<uint32_t> keys;
+    while (keys.size() < 700) keys.insert(uint32_t(rng()) & zCache::kKeyMask);
+    keys.insert(zCache::kKeyMask);
+    for (uint32_t k : keys) cache.AddObject(int32_t(k), &k, false);
+    zCacheIter it(&cache);
+    int32_t key = 0;
+    uint32_t value = 0;
+    uint32_t lastBucket = 0;
+    size_t seen = 0;
+    while (it.Next(key, &value)) {
+        uint32_t bucket = uint32_t(key) % uint32_t(cache.Buckets());
+        EXPECT_GE(bucket, lastBucket) << key;
+        EXPECT_EQ(value, uint32_t(key));
+        lastBucket = bucket;
+        ++seen;
+    }
+    EXPECT_EQ(seen, keys.size());
+}
+
+// A slot that changes hands answers for its new key only.
+TEST_F(Cache, AReusedSlotAnswersForItsNewKeyOnly) {
+    zCache cache(4, 2, false);
+    int32_t v = 11;
+    cache.AddObject(5, &v, false);
+    EXPECT_EQ(ValueOf(cache, 5), 11);
+    cache.RemoveObject(5);
+    EXPECT_EQ(ValueOf(cache, 5), -1);
+    v = 22;
+    cache.AddObject(9, &v, false);
+    EXPECT_EQ(ValueOf(cache, 5), -1);
+    EXPECT_EQ(ValueOf(cache, 9), 22);
+    v = 33;
+    cache.AddObject(6, &v, true);
+    EXPECT_EQ(ValueOf(cache, 6), 33);
+    v = 44;
+    cache.AddObject(7, &v, false);  // full: evicts 6
+    EXPECT_EQ(ValueOf(cache, 6), -1);
+    EXPECT_EQ(ValueOf(cache, 7), 44);
+    EXPECT_EQ(ValueOf(cache, 9), 22);
+    v = 55;
+    EXPECT_EQ(Catch([&] { cache.ChangeObject(6, &v); }).code, kErrGeneral);
 }
 
 TEST_F(Cache, KeysOnly) {

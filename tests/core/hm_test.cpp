@@ -302,6 +302,32 @@ TEST_F(HM, StaleAndInventedHandlesAreReported) {
     }
 }
 
+// The handle used last is mapped again after it moves and is refused once freed.
+TEST_F(HM, AHandleJustUsedFollowsReallocAndFree) {
+    if (!kWantCache) GTEST_SKIP() << "needs CacheHdls";
+    HMHdl h = HMAlloc(100, 0, 0x11, __FILE__, __LINE__);
+    HMHdl other = HMAlloc(8, 0, 0x22, __FILE__, __LINE__);
+    uint8_t* small = Data(h);
+    HMUnlock(h, __FILE__, __LINE__);
+    HMRealloc(h, 20000);  // a global block now
+    uint8_t* large = Data(h);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(large[99], 0x11);
+    HMUnlock(h, __FILE__, __LINE__);
+    EXPECT_EQ(Data(other)[7], 0x22);
+    HMUnlock(other, __FILE__, __LINE__);
+    HMHdl stale = h;
+    HMFree(h, __FILE__, __LINE__);
+    Raised r = Catch([&] { HMLock(stale, "user.cpp", 3); });
+    EXPECT_EQ(r.code, kErrGeneral);
+    EXPECT_EQ(r.message, "Handle " + std::to_string(stale) +
+                             " specified to function HMLock by file <user.cpp> at line 3, was previously "
+                             "deallocated, and is no longer valid.\n");
+    HMFree(other, __FILE__, __LINE__);
+    r = Catch([&] { HMUnlock(stale, "user.cpp", 4); });
+    EXPECT_EQ(r.code, kErrGeneral);
+}
+
 // The dump of a 5-byte block "ABCDE" allocated at guard.cpp line 42.
 std::string DumpText(HMHdl h, const std::string& under, const std::string& over) {
     char head[160];

@@ -228,6 +228,36 @@ TEST_F(GlobalMem, LocalCallsCheckTheirArguments) {
     EXPECT_NE(LocalAlloc(arena.sel, 0, 10), nullptr);
 }
 
+// Small freed blocks wait for a request of their size, yet count as free space.
+TEST_F(GlobalMem, SmallFreedBlocksStillMergeWhenRoomIsNeeded) {
+    Arena arena;
+    HLOCAL a = LocalAlloc(arena.sel, LMEM_FIXED, 40);
+    HLOCAL b = LocalAlloc(arena.sel, LMEM_FIXED, 40);
+    HLOCAL c = LocalAlloc(arena.sel, LMEM_FIXED, 40);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    Fill(arena.At(a), 40, 3);
+    EXPECT_EQ(LocalFree(arena.sel, b), nullptr);
+    EXPECT_EQ(LocalFree(arena.sel, b), b) << "a second free is refused";
+    EXPECT_EQ(LocalSize(arena.sel, b), 0u);
+    // a is boxed in by c once b's place is merged: it grows where it is.
+    EXPECT_EQ(LocalReAlloc(arena.sel, a, 80, 0), a);
+    EXPECT_EQ(LocalSize(arena.sel, a), 80u);
+    EXPECT_TRUE(Holds(arena.At(a), 40, 3));
+    EXPECT_EQ(LocalFree(arena.sel, a), nullptr);
+    EXPECT_EQ(LocalFree(arena.sel, c), nullptr);
+
+    // A heap filled with small blocks of many sizes, all freed, holds one large block.
+    std::vector<HLOCAL> blocks;
+    for (UINT i = 0;; ++i) {
+        HLOCAL h = LocalAlloc(arena.sel, LMEM_FIXED, 8 + (i % 40) * 8);
+        if (h == nullptr) break;
+        blocks.push_back(h);
+    }
+    EXPECT_EQ(LocalAlloc(arena.sel, LMEM_FIXED, 1000), nullptr);
+    for (HLOCAL h : blocks) ASSERT_EQ(LocalFree(arena.sel, h), nullptr);
+    EXPECT_NE(LocalAlloc(arena.sel, LMEM_FIXED, 64000), nullptr);
+}
+
 // A shadow model of live blocks: none overlaps another and each keeps its bytes.
 TEST_F(GlobalMem, LocalHeapAgainstAModel) {
     Arena arena;
