@@ -262,6 +262,15 @@ Image ScreenPart(gdi_detail::Box b) {
 
 }  // namespace
 
+void RepaintEverything() {
+    HWND cover = CreateWindow("STATIC", "", WS_POPUP, 0, 0, int16_t(GetSystemMetrics(SM_CXSCREEN)),
+                              int16_t(GetSystemMetrics(SM_CYSCREEN)), nullptr, nullptr, nullptr, nullptr);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    RunUntilIdle();
+    DestroyWindow(cover);
+    RunUntilIdle();
+}
+
 Image Screenshot(HWND hwnd) {
     gdi_detail::Surface& s = gdi_detail::Screen();
     if (!hwnd) return ScreenPart(gdi_detail::Box{0, 0, s.width, s.height});

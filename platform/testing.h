@@ -127,5 +127,7 @@ bool SavePng(const Image& image, const std::string& path);
 bool LoadPng(const std::string& path, Image* image);
 // 64-bit FNV-1a of size and pixels, for golden comparisons.
 uint64_t ImageHash(const Image& image);
+// Every window repaints: a popup over the whole screen comes and goes.
+void RepaintEverything();
 
 }  // namespace ptest

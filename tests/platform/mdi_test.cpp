@@ -349,13 +349,7 @@ TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
         ptest::RunUntilIdle();
         const std::vector<uint32_t> seen = Strips(client);
         if (!seen.empty()) ++withBars;
-        // Everything repaints: a popup over the whole screen comes and goes.
-        HWND cover = CreateWindow("STATIC", "", WS_POPUP, 0, 0, int16_t(GetSystemMetrics(SM_CXSCREEN)),
-                                  int16_t(GetSystemMetrics(SM_CYSCREEN)), nullptr, nullptr, nullptr, nullptr);
-        SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        ptest::RunUntilIdle();
-        DestroyWindow(cover);
-        ptest::RunUntilIdle();
+        ptest::RepaintEverything();
         EXPECT_TRUE(seen == Strips(client)) << "the strips differ from a full repaint";
     }
     EXPECT_GT(withBars, 3);

@@ -41,16 +41,6 @@ std::vector<uint32_t> Strips(HWND c, int32_t* count) {
     return v;
 }
 
-// Every window repaints: a popup over the whole screen comes and goes.
-void RepaintAll() {
-    HWND cover = CreateWindow("STATIC", "", WS_POPUP, 0, 0, int16_t(GetSystemMetrics(SM_CXSCREEN)),
-                              int16_t(GetSystemMetrics(SM_CYSCREEN)), nullptr, nullptr, nullptr, nullptr);
-    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    ptest::RunUntilIdle();
-    DestroyWindow(cover);
-    ptest::RunUntilIdle();
-}
-
 struct Step {
     const char* name;
     std::function<bool(HWND frame)> act;
@@ -150,7 +140,7 @@ TEST_F(MdiStripsTest, TheClientsScrollBarsShowNothingOfTheCards) {
         int32_t n = 0;
         const std::vector<uint32_t> seen = Strips(client, &n);
         if (n > 0) ++withBars;
-        RepaintAll();
+        ptest::RepaintEverything();
         int32_t m = 0;
         if (seen != Strips(client, &m)) wrong.push_back(name);
     });
