@@ -1077,13 +1077,13 @@ bool ListDirectory(const std::string& hostDir, int16_t drive, std::vector<DirEnt
     std::sort(names.begin(), names.end());
     std::set<std::string> seen;
     const std::string& root = drive >= 0 && drive < 26 ? s.drives[drive].root : hostDir;
+    int32_t skipped = 0;
+    std::string firstSkipped;
     for (const auto& n : names) {
         std::string path = JoinHost(hostDir, n);
         std::string upper = UpperText(n);
         if (!dos::IsDosName(n) || seen.count(upper) != 0) {
-            if (s.logged.insert(path).second) {
-                std::fprintf(stderr, "dos: %s is not a DOS name here; directory searches skip it\n", path.c_str());
-            }
+            if (skipped++ == 0) firstSkipped = n;
             continue;
         }
         struct stat st;
@@ -1097,6 +1097,15 @@ bool ListDirectory(const std::string& hostDir, int16_t drive, std::vector<DirEnt
         out.push_back({upper, path, S_ISDIR(st.st_mode)});
     }
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    // One line a folder, the first time it is searched.
+    if (skipped > 0 && s.logged.insert(hostDir).second) {
+        if (skipped == 1)
+            std::fprintf(stderr, "dos: %s is not a DOS name here; directory searches skip it\n",
+                         JoinHost(hostDir, firstSkipped).c_str());
+        else
+            std::fprintf(stderr, "dos: %d entries of %s are not DOS names here (%s, ...); directory searches skip them\n",
+                         int(skipped), hostDir.c_str(), firstSkipped.c_str());
+    }
     return true;
 }
 

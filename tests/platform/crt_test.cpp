@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -124,12 +125,14 @@ TEST_F(FindTest, HostNamesThatAreNoDosNamesAreLoggedOnce) {
     Find("C:\\DIR\\*.*", 63);
     Find("C:\\DIR\\*.*", 63);
     std::string log = ::testing::internal::GetCapturedStderr();
-    for (const char* n : {"LongFileName.txt", ".hidden", "x.y.z"}) {
-        std::string needle = "/Dir/" + std::string(n) + " ";
-        size_t first = log.find(needle);
-        EXPECT_NE(first, std::string::npos) << n;
-        EXPECT_EQ(log.find(needle, first + 1), std::string::npos) << n;
-    }
+    // One line for the folder, however many of its names are skipped and
+    // however often it is searched.
+    const std::string needle = "3 entries of ";
+    size_t first = log.find(needle);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(needle, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("/Dir are not DOS names here (.hidden, ...)"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(FilesTest, CaseTwinsListOnce) {
