@@ -43,8 +43,12 @@ zWin::~zWin() = default;
 TWindowsObject* zWin::Create() {
     if (mOwner == nullptr) return nullptr;
     if (TApplication* app = GetApplicationObject()) return app->MakeWindow(mOwner);
-    // No application object: the window is made directly.
-    return mOwner->Create() ? mOwner : nullptr;
+    // No application object: made directly, and like MakeWindow an object
+    // whose window cannot be made is deleted.
+    TWindowsObject* owner = mOwner;
+    if (owner->Status == 0 && owner->Create()) return owner;
+    delete owner;
+    return nullptr;
 }
 
 bool zWin::CanCreate() { return true; }

@@ -130,6 +130,30 @@ TEST_F(ZWinTest, CreateRunsSetupAndAppliesTheDefaultFont) {
     EXPECT_EQ(lf.lfWeight, 400);
 }
 
+// A window that cannot be made is deleted, with or without an application
+// object, so nothing is left holding pointers into it.
+TEST(ZWinCreate, AWindowThatCannotBeMadeIsDeleted) {
+    struct Counted : ProbeWin {
+        explicit Counted(int* deleted) : ProbeWin(nullptr, "lost", WS_POPUP, 0, 0, 10, 10), deleted(deleted) {}
+        ~Counted() override { ++*deleted; }
+        int* deleted;
+    };
+    for (bool withApp : {true, false}) {
+        SCOPED_TRACE(withApp ? "with an application" : "without one");
+        std::unique_ptr<TApplication> app;
+        if (withApp) app = std::make_unique<TApplication>("zwin", nullptr, nullptr, "", SW_SHOW);
+        int deleted = 0;
+        auto* lost = new Counted(&deleted);
+        lost->Status = -1;
+        EXPECT_EQ(lost->zWin::Create(), nullptr);
+        EXPECT_EQ(deleted, 1);
+        auto* kept = new Counted(&deleted);
+        EXPECT_EQ(kept->zWin::Create(), static_cast<TWindowsObject*>(kept));
+        EXPECT_EQ(deleted, 1);
+        delete kept;
+    }
+}
+
 TEST_F(ZWinTest, FontChosenBeforeCreationIsReplacedByTheDefaults) {
     ProbeWin* win = Make();
     win->SetFont(2, 20, kFontItalic);
