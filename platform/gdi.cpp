@@ -384,6 +384,23 @@ void Blit(DC* dst, const Box& dstBox, bool flipX, bool flipY, const Surface* src
     int64_t dw = dstBox.W(), dh = dstBox.H();
     int64_t srw = srcBox.W(), srh = srcBox.H();
     bool identity = dw == srw && dh == srh && !flipX && !flipY;
+    if (identity && code == 0xCC && src->mono == ds->mono) {
+        // A plain copy: whole row pieces at once.
+        const int64_t shift = int64_t(srcBox.l) - dstBox.l;
+        for (const Box& cb : clip) {
+            Box area = Intersect(cb, dstBox);
+            int64_t l = std::max<int64_t>(area.l, sbox.l - shift), r = std::min<int64_t>(area.r, sbox.r - shift);
+            if (area.Empty() || l >= r) continue;
+            for (int32_t y = area.t; y < area.b; ++y) {
+                int64_t sy = int64_t(y) - dstBox.t + srcBox.t;
+                if (sy < sbox.t || sy >= sbox.b) continue;
+                std::memmove(ds->pixels + size_t(y) * size_t(ds->width) + size_t(l),
+                             sp + size_t(sy - sbox.t) * size_t(sw) + size_t(l + shift - sbox.l), size_t(r - l) * 4);
+            }
+        }
+        Changed(*ds, dstBox);
+        return;
+    }
     for (const Box& cb : clip) {
         Box area = Intersect(cb, dstBox);
         if (area.Empty()) continue;
