@@ -210,6 +210,56 @@ TEST(GdiTest, MonochromeConversionRules) {
     EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(0, 0, 0));
 }
 
+// A plain copy takes each pixel from its place in the source: clipped by the
+// destination's clip region and by the source's edges, and right when source
+// and destination overlap on one surface.
+TEST(GdiTest, PlainCopiesMatchThePixelRule) {
+    struct Case {
+        const char* name;
+        int16_t dx, dy, w, h, sx, sy;
+        bool sameSurface;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"inside", 2, 3, 5, 4, 1, 1, false, false},
+        {"source past its right and bottom edges", 1, 1, 8, 8, 6, 7, false, false},
+        {"source before its left and top edges", 4, 4, 6, 6, -3, -2, false, false},
+        {"through a clip region", 0, 0, 12, 12, 0, 0, false, true},
+        {"overlapping, moving down and right", 2, 3, 8, 7, 0, 0, true, false},
+        {"overlapping, moving up and left", 0, 0, 9, 8, 3, 2, true, true},
+    };
+    auto pattern = [](int x, int y) { return RGB(x * 19 + 3, y * 23 + 5, (x ^ y) * 7); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas src(10, 10), dst(12, 12);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                if (x < 10 && y < 10) SetPixel(src.dc, int16_t(x), int16_t(y), pattern(x, y));
+                SetPixel(dst.dc, int16_t(x), int16_t(y), RGB(1, 2, 3));
+            }
+        if (c.sameSurface)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x) SetPixel(dst.dc, int16_t(x), int16_t(y), pattern(x, y));
+        if (c.clipped) IntersectClipRect(dst.dc, 3, 2, 9, 7);
+        const int srcW = c.sameSurface ? 12 : 10;
+        auto before = [&](int x, int y) { return c.sameSurface ? pattern(x, y) : RGB(1, 2, 3); };
+        BitBlt(dst.dc, c.dx, c.dy, c.w, c.h, c.sameSurface ? dst.dc : src.dc, c.sx, c.sy, SRCCOPY);
+        SelectClipRgn(dst.dc, nullptr);  // GetPixel answers only inside the clip
+        int wrong = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int px = x - c.dx + c.sx, py = y - c.dy + c.sy;
+                const bool inDst = x >= c.dx && x < c.dx + c.w && y >= c.dy && y < c.dy + c.h;
+                const bool inClip = !c.clipped || (x >= 3 && x < 9 && y >= 2 && y < 7);
+                const bool inSrc = px >= 0 && py >= 0 && px < srcW && py < srcW;
+                const COLORREF want = inDst && inClip && inSrc ? pattern(px, py) : before(x, y);
+                if (GetPixel(dst.dc, int16_t(x), int16_t(y)) != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(GdiTest, RopsAndRectangles) {
     Canvas c(8, 8);
     RECT all{0, 0, 8, 8};
