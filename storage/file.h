@@ -81,9 +81,20 @@ private:
     bool DoOpen(int16_t mode, bool report);
     bool ReleaseSlot();
     void TakeHandle();
-    HFILE OSHandle();
+    // The OS handle as the file left it; a read-only file's position stays
+    // the stream's.
+    HFILE OSHandle() {
+        if (mOpened && mOSFile.IsOpen()) {
+            mSecondChance = 0;
+            return mOSFile.Handle();
+        }
+        return OSHandleTaken();
+    }
+    HFILE OSHandleTaken();
     // A read-only file keeps its size, its position and a block read ahead.
     bool Buffered() const { return mMode == kReadOnly && mOpened; }
+    // A read-only file that holds its handle: what it knows needs no system call.
+    bool Ready() const { return mMode == kReadOnly && mOpened && mOSFile.IsOpen(); }
     void DropBuffer();
     bool SyncPosition(HFILE h);
     int32_t BufferedRead(HFILE h, char* out, int32_t n, bool& smallFailed);
