@@ -489,6 +489,10 @@ int32_t zFile::RawRead(void* buffer, int32_t n, bool exact) {
         mPosition += n;
         return n;
     }
+    return ReadAsked(buffer, n, exact);
+}
+
+int32_t zFile::ReadAsked(void* buffer, int32_t n, bool exact) {
     HFILE h = Buffered() ? OSHandle() : Handle();
     if (n <= 0) return 0;
     int32_t result;
@@ -542,6 +546,10 @@ int32_t zFile::Size() {
         mSecondChance = 0;
         return mKnownSize;
     }
+    return SizeAsked();
+}
+
+int32_t zFile::SizeAsked() {
     if (Buffered()) {
         HFILE h = OSHandle();
         if (mKnownSize >= 0) return mKnownSize;
@@ -575,6 +583,10 @@ int32_t zFile::Tell() {
         mSecondChance = 0;
         return mPosition;
     }
+    return TellAsked();
+}
+
+int32_t zFile::TellAsked() {
     if (Buffered()) {
         HFILE h = OSHandle();
         if (mPosition >= 0) return mPosition;
@@ -600,6 +612,10 @@ bool zFile::RawSeek(int32_t position, bool report) {
         mPosition = position;
         return true;
     }
+    return SeekAsked(position, report);
+}
+
+bool zFile::SeekAsked(int32_t position, bool report) {
     int32_t size = Size();
     if (Buffered() && position > size) {
         mKnownSize = -1;
