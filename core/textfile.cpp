@@ -4,6 +4,10 @@
 #include <cstring>
 #include <ostream>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/diag.h"
 #include "core/except.h"
 #include "core/modinit.h"
@@ -21,6 +25,30 @@ constexpr int32_t kFirstRead = 256;
 zTextFileOpeners gOpeners = {nullptr, nullptr, nullptr};
 
 bool IsFieldSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first CR or LF in [p, end), or end.
+const char* FindCROrLF(const char* p, const char* end) {
+#ifdef __SSE2__
+    if (end - p >= 16) {
+        const __m128i cr = _mm_set1_epi8(kCRChar);
+        const __m128i lf = _mm_set1_epi8(kLFChar);
+        auto mask = [&](const char* at) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        };
+        for (; end - p >= 16; p += 16) {
+            if (unsigned m = mask(p)) return p + __builtin_ctz(m);
+        }
+        if (p == end) return end;
+        // The last 16 bytes again, without those already looked at.
+        const char* tail = end - 16;
+        unsigned m = mask(tail) >> (p - tail);
+        return m != 0 ? p + __builtin_ctz(m) : end;
+    }
+#endif
+    while (p < end && *p != kCRChar && *p != kLFChar) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -407,49 +435,55 @@ bool zTextFile::ParseField(View& view, int32_t& cursor, zStr* out, int16_t* cut)
 bool zTextFile::Read(zStr& out, bool gotoLine, int32_t line, bool fieldMode, int16_t field, bool mustExist) {
     if (mStream == nullptr) return false;
     if (gotoLine) GotoLine(line, true, nullptr, true);
+    return fieldMode ? ReadField(out, field, mustExist) : ReadLine(out, mustExist);
+}
+
+bool zTextFile::ReadField(zStr& out, int16_t field, bool mustExist) {
     View view(*this);
-    if (fieldMode) {
-        int32_t cursor = 0;
-        zStr value;
-        int16_t cut = 0;
-        for (int16_t k = 0; k <= field; ++k) {
-            if (cut != 0 || !ParseField(view, cursor, k == field ? &value : nullptr, &cut)) {
-                if (!mustExist) return false;
-                Diag() << "Requested field number: " << field << ", does not exist on line:\n" << view.Data();
-                ReportError(kErrGeneral, kModule, 577,
-                            "Line in a text file has less than the requested field number.\n");
-            }
+    int32_t cursor = 0;
+    zStr value;
+    int16_t cut = 0;
+    for (int16_t k = 0; k <= field; ++k) {
+        if (cut != 0 || !ParseField(view, cursor, k == field ? &value : nullptr, &cut)) {
+            if (!mustExist) return false;
+            Diag() << "Requested field number: " << field << ", does not exist on line:\n" << view.Data();
+            ReportError(kErrGeneral, kModule, 577, "Line in a text file has less than the requested field number.\n");
         }
-        // A field that runs past what the view holds is one field all the
-        // same: its rest is passed over.
-        out = value;
-        view.Consume(cursor);
-        if (cut != 0) SkipRest(true, cut == 2);
-        return true;
     }
+    // A field that runs past what the view holds is one field all the
+    // same: its rest is passed over.
+    out = value;
+    view.Consume(cursor);
+    if (cut != 0) SkipRest(true, cut == 2);
+    return true;
+}
+
+bool zTextFile::ReadLine(zStr& out, bool mustExist) {
+    View view(*this);
     if (view.Available(1) == 0) return false;
     int32_t i = 0;
     int16_t length = 0;
-    for (; i <= kMaxPiece; ++i) {
+    while (i <= kMaxPiece) {
         int32_t available = view.Available(i + 2);
         if (available <= i) break;
         const char* data = view.Data();
-        if (data[i] != kCRChar && data[i] != kLFChar) {
-            // Only CR and LF end a line: pass over the rest of what the view
-            // already holds without asking it for more.
-            int32_t last = std::min(kMaxPiece, available - 2);
-            int32_t next = last + 1;
-            if (last > i) {
-                const void* lf = std::memchr(data + i + 1, kLFChar, size_t(last - i));
-                if (lf != nullptr) next = int32_t(static_cast<const char*>(lf) - data);
-                const void* cr = std::memchr(data + i + 1, kCRChar, size_t(next - i - 1));
-                if (cr != nullptr) next = int32_t(static_cast<const char*>(cr) - data);
+        // Only CR and LF end a line, and one is looked at only with the byte
+        // after it in view (or at the end), so a pair is seen whole.
+        int32_t last = std::min(kMaxPiece, available - 2);
+        if (last >= i) {
+            int32_t found = int32_t(FindCROrLF(data + i, data + last + 1) - data);
+            if (found > last) {
+                i = last + 1;
+                continue;
             }
-            i = std::max(i, next - 1);
+            i = found;
+        } else if (data[i] != kCRChar && data[i] != kLFChar) {
+            ++i;
             continue;
         }
         length = LineEndIn(data + i, available - i);
         if (length != 0) break;
+        ++i;
     }
     if (i > kMaxPiece) {
         // A line longer than any piece is cut to one piece; the rest of it

@@ -56,6 +56,8 @@ private:
     friend class View;
 
     int16_t LineEndIn(const char* p, int32_t available) const;
+    bool ReadLine(zStr& out, bool mustExist);
+    bool ReadField(zStr& out, int16_t field, bool mustExist);
     // cut (when given) becomes 1 or 2 when the field, unquoted or quoted,
     // runs on beyond the view.
     bool ParseField(View& view, int32_t& cursor, zStr* out, int16_t* cut = nullptr);

@@ -363,7 +363,7 @@ void zFile::TakeHandle() {
     if (!RawSeek(mSavedPosition, false)) Fail(kIdReseekFailure, zStr());
 }
 
-HFILE zFile::OSHandle() {
+HFILE zFile::OSHandleTaken() {
     if (!mOpened) AssertFailure(kModule, 780);
     mSecondChance = 0;
     if (!mOSFile.IsOpen()) TakeHandle();
@@ -482,6 +482,17 @@ zStr zFile::Describe() {
 }
 
 int32_t zFile::RawRead(void* buffer, int32_t n, bool exact) {
+    // A read inside the block read ahead.
+    if (Ready() && n > 0 && mPosition >= mBufferStart && mBufferStart + mBufferLength - mPosition >= n) {
+        mSecondChance = 0;
+        std::memcpy(buffer, mBuffer.get() + (mPosition - mBufferStart), size_t(n));
+        mPosition += n;
+        return n;
+    }
+    return ReadAsked(buffer, n, exact);
+}
+
+int32_t zFile::ReadAsked(void* buffer, int32_t n, bool exact) {
     HFILE h = Buffered() ? OSHandle() : Handle();
     if (n <= 0) return 0;
     int32_t result;
@@ -531,6 +542,14 @@ void zFile::Write(const void* buffer, int32_t n) {
 }
 
 int32_t zFile::Size() {
+    if (Ready() && mKnownSize >= 0) {
+        mSecondChance = 0;
+        return mKnownSize;
+    }
+    return SizeAsked();
+}
+
+int32_t zFile::SizeAsked() {
     if (Buffered()) {
         HFILE h = OSHandle();
         if (mKnownSize >= 0) return mKnownSize;
@@ -560,6 +579,14 @@ void zFile::SetSize(int32_t size) {
 }
 
 int32_t zFile::Tell() {
+    if (Ready() && mPosition >= 0) {
+        mSecondChance = 0;
+        return mPosition;
+    }
+    return TellAsked();
+}
+
+int32_t zFile::TellAsked() {
     if (Buffered()) {
         HFILE h = OSHandle();
         if (mPosition >= 0) return mPosition;
@@ -580,6 +607,15 @@ int32_t zFile::Tell() {
 }
 
 bool zFile::RawSeek(int32_t position, bool report) {
+    if (Ready() && position >= 0 && position <= mKnownSize) {
+        mSecondChance = 0;
+        mPosition = position;
+        return true;
+    }
+    return SeekAsked(position, report);
+}
+
+bool zFile::SeekAsked(int32_t position, bool report) {
     int32_t size = Size();
     if (Buffered() && position > size) {
         mKnownSize = -1;

@@ -81,10 +81,27 @@ private:
     bool DoOpen(int16_t mode, bool report);
     bool ReleaseSlot();
     void TakeHandle();
-    HFILE OSHandle();
+    // The OS handle as the file left it; a read-only file's position stays
+    // the stream's.
+    HFILE OSHandle() {
+        if (mOpened && mOSFile.IsOpen()) {
+            mSecondChance = 0;
+            return mOSFile.Handle();
+        }
+        return OSHandleTaken();
+    }
+    [[gnu::noinline]] HFILE OSHandleTaken();
     // A read-only file keeps its size, its position and a block read ahead.
     bool Buffered() const { return mMode == kReadOnly && mOpened; }
+    // A read-only file that holds its handle: what it knows needs no system call.
+    bool Ready() const { return mMode == kReadOnly && mOpened && mOSFile.IsOpen(); }
     void DropBuffer();
+    // The stream operations past what a read-only file already knows (kept
+    // out of line so that the short paths stay short).
+    [[gnu::noinline]] int32_t TellAsked();
+    [[gnu::noinline]] int32_t SizeAsked();
+    [[gnu::noinline]] bool SeekAsked(int32_t position, bool report);
+    [[gnu::noinline]] int32_t ReadAsked(void* buffer, int32_t n, bool exact);
     bool SyncPosition(HFILE h);
     int32_t BufferedRead(HFILE h, char* out, int32_t n, bool& smallFailed);
     [[noreturn]] void Fail(int16_t stringId, const zStr& detail);

@@ -125,6 +125,20 @@ TEST(TextFile, LinesAtTheOldWindowEdge) {
     EXPECT_EQ(Script(long700 + "\nend", false, 0), (S{long700 + "@701", "end@704"}));
 }
 
+// The line end is found wherever it falls in the bytes looked at together.
+TEST(TextFile, ALineEndAtEveryOffset) {
+    for (const std::string end : {"\r", "\n", "\r\n", "\n\r"}) {
+        for (size_t n = 0; n <= 80; ++n) {
+            std::string a = Repeat('a', n);
+            std::string after = std::to_string(n + end.size());
+            S expected = {a + "@" + after, "b@" + std::to_string(n + end.size() + 1)};
+            for (bool whole : {true, false}) {
+                EXPECT_EQ(Script(a + end + "b", whole, 0), expected) << n << (whole ? " whole" : " window");
+            }
+        }
+    }
+}
+
 TEST(TextFile, FieldsRunAcrossLines) {
     EXPECT_EQ(Script("x \"y z\"\nw", true, 1), (S{"x@2", "y z@8", "w@9"}));
     EXPECT_EQ(Script("a\\\"b \"c \\\" d\" e", false, 1), (S{"a\"b@5", "c \" d@14", "e@15"}));
