@@ -53,54 +53,9 @@ double Now() {
 
 double Seconds(double a, double b) { return b - a; }
 
-void RunPairs(benchmark::State& state, bool cache, bool header, bool isDefault) {
-    MakeSizes();
-    Mode mode(cache, header);
-    double hm = 0, base = 0;
-    int64_t pairs = 0;
-    for (auto _ : state) {
-        auto t0 = Now();
-        for (int k = 0; k < kPairs; ++k) {
-            HMHdl h = HMAlloc(gSizes[k & 63], 0, kHMNoFill, __FILE__, __LINE__);
-            auto* p = static_cast<char*>(HMLock(h, __FILE__, __LINE__));
-            p[0] = 1;
-            benchmark::DoNotOptimize(p);
-            HMUnlock(h, __FILE__, __LINE__);
-            HMFree(h, __FILE__, __LINE__);
-        }
-        auto t1 = Now();
-        for (int k = 0; k < kPairs; ++k) {
-            auto* p = static_cast<char*>(std::malloc(size_t(gSizes[k & 63])));
-            p[0] = 1;
-            benchmark::DoNotOptimize(p);
-            std::free(p);
-        }
-        auto t2 = Now();
-        hm += Seconds(t0, t1);
-        base += Seconds(t1, t2);
-        pairs += kPairs;
-    }
-    const double hmNs = 1e9 * hm / double(pairs), baseNs = 1e9 * base / double(pairs);
-    state.counters["hm_ns"] = hmNs;
-    state.counters["malloc_ns"] = baseNs;
-    state.counters["ratio"] = hmNs / baseNs;
-    if (isDefault) gDefaultNs = hmNs;
-    else if (gDefaultNs > 0) state.counters["vs_default"] = hmNs / gDefaultNs;
-}
-
-void BM_PairDefault(benchmark::State& state) { RunPairs(state, false, false, true); }
-void BM_PairBlockHdr(benchmark::State& state) { RunPairs(state, false, true, false); }
-void BM_PairCacheHdls(benchmark::State& state) { RunPairs(state, true, true, false); }
-
-// The default pair over 16 B to 64 KB (log-spread sizes; blocks above 9,999
-// bytes are global blocks) against malloc/free of the same sizes.
-void BM_PairUpTo64K(benchmark::State& state) {
-    int32_t sizes[64];
-    uint32_t x = 777;
-    for (int32_t& s : sizes) {
-        x = x * 1103515245u + 12345u;
-        s = int32_t(16.0 * std::pow(4096.0, double((x >> 8) % 1000) / 999.0));
-    }
+// Alloc/lock/unlock/free pairs over the 64 sizes against malloc/free of the
+// same sizes in the same rounds; sets the counters and gives hm_ns.
+double TimePairs(benchmark::State& state, const int32_t* sizes) {
     double hm = 0, base = 0;
     int64_t pairs = 0;
     for (auto _ : state) {
@@ -130,6 +85,31 @@ void BM_PairUpTo64K(benchmark::State& state) {
     state.counters["hm_ns"] = hmNs;
     state.counters["malloc_ns"] = baseNs;
     state.counters["ratio"] = hmNs / baseNs;
+    return hmNs;
+}
+
+void RunPairs(benchmark::State& state, bool cache, bool header, bool isDefault) {
+    MakeSizes();
+    Mode mode(cache, header);
+    const double hmNs = TimePairs(state, gSizes);
+    if (isDefault) gDefaultNs = hmNs;
+    else if (gDefaultNs > 0) state.counters["vs_default"] = hmNs / gDefaultNs;
+}
+
+void BM_PairDefault(benchmark::State& state) { RunPairs(state, false, false, true); }
+void BM_PairBlockHdr(benchmark::State& state) { RunPairs(state, false, true, false); }
+void BM_PairCacheHdls(benchmark::State& state) { RunPairs(state, true, true, false); }
+
+// The default pair over 16 B to 64 KB (log-spread sizes; blocks above 9,999
+// bytes are global blocks) against malloc/free of the same sizes.
+void BM_PairUpTo64K(benchmark::State& state) {
+    int32_t sizes[64];
+    uint32_t x = 777;
+    for (int32_t& s : sizes) {
+        x = x * 1103515245u + 12345u;
+        s = int32_t(16.0 * std::pow(4096.0, double((x >> 8) % 1000) / 999.0));
+    }
+    TimePairs(state, sizes);
 }
 
 // Free of a block anywhere in a fragmented heap (a quarter of the blocks
