@@ -149,6 +149,13 @@ bool RunUntilIdle(int maxMessages) {
 }
 
 void OnModalIdle(std::function<bool(HWND)> handler) { user_detail::GetState().modalIdle.push_back(std::move(handler)); }
+void OnModalIdleSteps(std::vector<std::function<void(HWND)>> steps) {
+    for (auto& s : steps)
+        OnModalIdle([s](HWND d) {
+            s(d);
+            return true;
+        });
+}
 void ClearModalIdle() { user_detail::GetState().modalIdle.clear(); }
 
 void AnswerNextMessageBox(int16_t id) {

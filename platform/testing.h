@@ -70,6 +70,8 @@ bool RunUntilIdle(int maxMessages = 100000);
 // Runs handler once the next modal loop (message box, dialog) is idle; it
 // gets the modal window and returns true when it is done with it.
 void OnModalIdle(std::function<bool(HWND modal)> handler);
+// Runs the steps in order, one each time a modal loop is idle.
+void OnModalIdleSteps(std::vector<std::function<void(HWND modal)>> steps);
 void ClearModalIdle();
 // Answers the next message box by clicking its button with this id.
 void AnswerNextMessageBox(int16_t id);

@@ -66,13 +66,7 @@ protected:
     HWND Main() const { return app->MainWindow->HWindow; }
     std::string parm_;
     int lock_ = -1;
-    static void Steps(std::vector<std::function<void(HWND)>> steps) {
-        for (auto& s : steps)
-            ptest::OnModalIdle([s](HWND d) {
-                s(d);
-                return true;
-            });
-    }
+    static void Steps(std::vector<std::function<void(HWND)>> steps) { ptest::OnModalIdleSteps(std::move(steps)); }
     static Items Files(HWND d) { return ptest::ListItems(ptest::FindChild(d, kFileDlgFileList)); }
     // Clicks entry i of the dialog's file list.
     static void ClickFile(HWND d, int16_t i, bool dbl) {

@@ -31,13 +31,7 @@ protected:
         app.reset();
     }
     HWND Main() const { return app->MainWindow->HWindow; }
-    static void Steps(std::vector<std::function<void(HWND)>> steps) {
-        for (auto& s : steps)
-            ptest::OnModalIdle([s](HWND d) {
-                s(d);
-                return true;
-            });
-    }
+    static void Steps(std::vector<std::function<void(HWND)>> steps) { ptest::OnModalIdleSteps(std::move(steps)); }
     // Replaces the edit's text (selected when the box opens) and presses Enter.
     static std::function<void(HWND)> Type(const std::string& text, std::vector<std::string>* shown = nullptr) {
         return [text, shown](HWND d) {

@@ -77,13 +77,7 @@ protected:
     }
     HWND Main() const { return app->MainWindow->HWindow; }
     // Runs the steps, one each time the dialog waits for the user.
-    static void Steps(std::vector<std::function<void(HWND)>> steps) {
-        for (auto& s : steps)
-            ptest::OnModalIdle([s](HWND d) {
-                s(d);
-                return true;
-            });
-    }
+    static void Steps(std::vector<std::function<void(HWND)>> steps) { ptest::OnModalIdleSteps(std::move(steps)); }
     std::unique_ptr<TApplication> app;
 };
 

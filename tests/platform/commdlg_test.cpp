@@ -61,13 +61,7 @@ protected:
         DriveFixture::TearDown();
     }
     // Each step runs once the dialog waits for the user.
-    static void Steps(std::vector<std::function<void(HWND)>> steps) {
-        for (auto& s : steps)
-            ptest::OnModalIdle([s](HWND d) {
-                s(d);
-                return true;
-            });
-    }
+    static void Steps(std::vector<std::function<void(HWND)>> steps) { ptest::OnModalIdleSteps(std::move(steps)); }
     static void TypeName(const std::string& name) {
         ptest::TypeText(name);
     }

@@ -86,13 +86,7 @@ protected:
         return t;
     }
     // Runs each step once the dialog is idle; a step gets the dialog.
-    static void Steps(std::vector<std::function<void(HWND)>> steps) {
-        for (auto& s : steps)
-            ptest::OnModalIdle([s](HWND d) {
-                s(d);
-                return true;
-            });
-    }
+    static void Steps(std::vector<std::function<void(HWND)>> steps) { ptest::OnModalIdleSteps(std::move(steps)); }
     static std::vector<int> commands;
     static BOOL EndOnCommand(HWND h, UINT msg, WPARAM wp, LPARAM) {
         if (msg == WM_COMMAND) {
