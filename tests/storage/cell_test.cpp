@@ -21,12 +21,7 @@ namespace {
 
 zFourCharCode Code(const std::string& name) { return zFourCharCode(name.c_str()); }
 
-std::string Contents(zStream& s) {
-    s.Seek(0);
-    std::string bytes(size_t(s.Size()), '\0');
-    if (!bytes.empty()) s.Read(&bytes[0], int32_t(bytes.size()));
-    return bytes;
-}
+using streamcases::Contents;
 
 std::string Pattern(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);

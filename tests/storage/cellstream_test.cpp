@@ -8,6 +8,7 @@
 #include "storage/cell.h"
 #include "storage/cellstream.h"
 #include "tests/storage/drives.h"
+#include "tests/storage/memstream.h"
 #include "tests/support/raised.h"
 
 using testsupport::Catch;
@@ -16,14 +17,7 @@ namespace {
 
 const zFourCharCode kTst3("TST3");
 
-std::string Contents(zStream& s) {
-    int32_t kept = s.Tell();
-    s.Seek(0);
-    std::string bytes(size_t(s.Size()), '\0');
-    if (!bytes.empty()) s.Read(&bytes[0], int32_t(bytes.size()));
-    s.Seek(kept);
-    return bytes;
-}
+using streamcases::Contents;
 
 class CellStream : public drives::Fixture {
 protected:
