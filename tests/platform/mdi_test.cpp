@@ -38,15 +38,19 @@ protected:
         AppendMenu(bar, MF_POPUP, uintptr_t(HandleValue(windowMenu)), "&Windows");
         frame = CreateWindow("TMDIFRAME", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480, nullptr, bar,
                              nullptr, nullptr);
+        MakeClient(0);
+        ShowWindow(frame, SW_SHOW);
+        ptest::RunUntilIdle();
+    }
+    // The client over the frame's whole client area, with the extra styles.
+    void MakeClient(DWORD extra) {
         CLIENTCREATESTRUCT ccs;
         ccs.hWindowMenu = windowMenu;
         ccs.idFirstChild = 4100;
         RECT r;
         GetClientRect(frame, &r);
-        client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom, frame,
-                              MakeHandle<HMENU>(1), nullptr, &ccs);
-        ShowWindow(frame, SW_SHOW);
-        ptest::RunUntilIdle();
+        client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | extra, 0, 0, r.right, r.bottom,
+                              frame, MakeHandle<HMENU>(1), nullptr, &ccs);
     }
     HWND Child(const char* title, LONG style = 0) {
         MDICREATESTRUCT m;
@@ -214,13 +218,9 @@ TEST_F(MdiTest, CtrlF6AndCtrlF4) {
 // on that axis; scrolling moves the children and the bars follow.
 TEST_F(MdiTest, ScrollBarsShowTheChildrenBeyondTheClient) {
     DestroyWindow(client);
-    CLIENTCREATESTRUCT ccs;
-    ccs.hWindowMenu = windowMenu;
-    ccs.idFirstChild = 4100;
+    MakeClient(WS_HSCROLL | WS_VSCROLL);
     RECT fr;
     GetClientRect(frame, &fr);
-    client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
-                          fr.right, fr.bottom, frame, MakeHandle<HMENU>(1), nullptr, &ccs);
     auto clientSize = [] {
         RECT r;
         GetClientRect(client, &r);
@@ -292,13 +292,9 @@ std::vector<uint32_t> Strips(HWND c) {
 // children: they equal what a full repaint of the frame draws.
 TEST_F(MdiTest, TheClientsScrollBarsAreNeverLeftDrawnOver) {
     DestroyWindow(client);
-    CLIENTCREATESTRUCT ccs;
-    ccs.hWindowMenu = windowMenu;
-    ccs.idFirstChild = 4100;
+    MakeClient(WS_HSCROLL | WS_VSCROLL);
     RECT fr;
     GetClientRect(frame, &fr);
-    client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
-                          fr.right, fr.bottom, frame, MakeHandle<HMENU>(1), nullptr, &ccs);
     // Children that paint: what of one lies over a strip must not show.
     WNDCLASS painted;
     painted.lpfnWndProc = ChildProc;

@@ -69,23 +69,27 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
     auto check = [&](const std::string& screen, bool ok, const std::string& what) {
         if (!ok) failures[screen] += what + "; ";
     };
+    // Each line's last ink (its price) in the list's right half, inside the
+    // focus rectangle's edges.
+    auto pricesInside = [&](const std::string& name, const ptest::Image& shot, HWND list, int32_t lines) {
+        const RECT c = ScreenRectOfClient(list);
+        const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+        for (int32_t row = 0; row < lines; ++row) {
+            const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
+            check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
+                  "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
+                      " of " + std::to_string(c.right - c.left));
+        }
+    };
     const std::string error = screens::Walk(sample, [&](const std::string& name, HWND window, const ptest::Image& shot) {
         names.push_back(name);
         if (name == "purchase") {
-            // Two lines; every price inside the list and right-aligned in its column.
+            // Two lines; every price inside the list.
             HWND list = ptest::FindChild(window, kPurchaseListId);
             check(name, list != nullptr, "no list");
             if (list == nullptr) return;
             check(name, SendMessage(list, LB_GETCOUNT, 0, 0) == 2, "two order lines");
-            const RECT c = ScreenRectOfClient(list);
-            const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
-            // Inside the focus rectangle's edges.
-            for (int32_t row = 0; row < 2; ++row) {
-                const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
-                check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
-                      "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
-                          " of " + std::to_string(c.right - c.left));
-            }
+            pricesInside(name, shot, list, 2);
         } else if (name == "products") {
             // Each line's price whole inside the list (the template's "System"
             // font gives the system font's dialog units).
@@ -107,13 +111,7 @@ TEST_F(ScreensTest, EveryScreenOfTheMainRoadShowsWhatItMust) {
             check(name, stop.right + 13 * tm.tmAveCharWidth <= c.right - c.left,
                   "the price column fits: " + std::to_string(stop.right) + " + 13 x " + std::to_string(tm.tmAveCharWidth) +
                       " in " + std::to_string(c.right - c.left));
-            const int32_t h = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
-            for (int32_t row = 0; row < lines; ++row) {
-                const int32_t end = LastInk(shot, c.left + 2, c.right - 2, c.top + row * h + 2, c.top + (row + 1) * h - 2);
-                check(name, end > c.left + (c.right - c.left) / 2 && end < c.right - 4,
-                      "price of line " + std::to_string(row) + " inside, ending at " + std::to_string(end - c.left) +
-                          " of " + std::to_string(c.right - c.left));
-            }
+            pricesInside(name, shot, list, lines);
         } else if (name == "quantity") {
             // The instruction line is whole: no neighbour's rectangle covers
             // it, and its text starts at its top.
